@@ -26,7 +26,8 @@
 // touching its cards (or within 4 px), or no result line names a winner (each readable,
 // wholly uncovered and over no card).
 // ZR_GEOMETRY_ONLY (a pattern over "<game> <seats>") runs some tables only; ZR_GEOMETRY_TRACE
-// prints when each moment was measured.
+// prints when each moment was measured; ZR_GEOMETRY_SHOWDOWNS measures each page at that many
+// showdowns, as the table's time allows, for faults only some deals show.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import os from "node:os";
@@ -582,6 +583,7 @@ async function seatAtSitAndGo(tournament, seats, game, pages) {
 async function runCase({ game, seats, people, left }, team) {
   const name = `${game.id} ${seats}` + (left ? ` of ${left}` : "");
   const label = `${game.id} at ${seats} seats` + (left ? `, ${left} left` : "");
+  const shotName = `geometry-${game.id}-${seats}` + (left ? `-of-${left}` : "");
   const type = game.sng ? "T" : "R";
   let table = name;
   const t0 = Date.now();
@@ -611,9 +613,9 @@ async function runCase({ game, seats, people, left }, team) {
     };
     // One page's measures at each of its viewports not yet measured at the moment; a second
     // viewport is taken in turn.
-    const measureAt = async (p, moment) => {
+    const measureAt = async (p, moment, again = false) => {
       for (const v of p.views) {
-        if (p.seen[v + " " + moment]) continue;
+        if (p.seen[v + " " + moment] && !again) continue;
         const vp = phones[v] || desktop[v];
         if (p.views.length > 1) {
           await p.who.page.setViewportSize(vp);
@@ -627,8 +629,9 @@ async function runCase({ game, seats, people, left }, team) {
           table, phone: !!phones[v], me: p.seat, showdown: moment === "showdown", flop: moment === "flop", stud: game.id === "stud", turn: moment === "turn", tournament: !!game.sng,
         });
         if (m.gone) continue;
-        await shoot(p.who.page, `geometry-${game.id}-${seats}-${v}-${moment}`);
-        for (const q of m.problems) problems.push(`${label}, ${v} ${vp.width}x${vp.height}, ${moment}: ${q}`);
+        await shoot(p.who.page, `${shotName}-${v}-${moment}`);
+        for (const q of m.problems) problems.push(`${label}, ${v} ${vp.width}x${vp.height}, ${moment}${again ? " " + p.shows : ""}: ${q}`);
+        if (again && m.problems.length) await screenshot(p.who.page, `${shotName}-${v}-showdown-${p.shows}`);
         p.seen[v + " " + moment] = m;
         if (process.env.ZR_GEOMETRY_TRACE) console.log(label, v, "seat " + p.seat, moment, ((Date.now() - t0) / 1000).toFixed(1) + " s");
       }
@@ -674,7 +677,10 @@ async function runCase({ game, seats, people, left }, team) {
     // would end it before, the button is measured where it lies at each moment).
     const rounds = game.id !== "stud" && !game.sng && seats >= 10;
     const dealersLeft = (p) => (rounds ? (p.seated || []).filter((d) => !seenAll(p, "dealer " + d)) : []);
-    const done = (p) => seenAll(p, "showdown") && seenAll(p, "turn") && seenAll(p, "between") && (!flops || seenAll(p, "flop")) && dealersLeft(p).length === 0;
+    // More showdowns where asked: deals differ in which hands are shown and who wins.
+    const extra = Number(process.env.ZR_GEOMETRY_SHOWDOWNS) || 1;
+    const moreShows = (p) => seenAll(p, "showdown") && (p.shows || 1) < extra && !p.waitNext;
+    const done = (p) => (p.shows || 1) >= extra && seenAll(p, "showdown") && seenAll(p, "turn") && seenAll(p, "between") && (!flops || seenAll(p, "flop")) && dealersLeft(p).length === 0;
     // A person's own page plays his turns as soon as nothing more is measured at them: once he
     // was measured at his turn and every other phone player between turns (who is measured
     // only while someone holds his turn). Until then the loop below plays them, after the
@@ -692,6 +698,7 @@ async function runCase({ game, seats, people, left }, team) {
     // A round of the button at ten seats takes most of that; a position missed takes another.
     const end = Date.now() + 420000 + (rounds ? 60000 * seats : 0);
     while (!pages.every(done)) {
+      if (Date.now() > end && extra > 1 && pages.every((p) => done({ ...p, shows: extra }))) break;
       if (Date.now() > end) throw new Error(`${label}: not every moment came: ` + JSON.stringify(pages.map((p) => Object.keys(p.seen))));
       const now = await Promise.all(pages.map(look));
       // His stud cards' size on every street.
@@ -712,14 +719,21 @@ async function runCase({ game, seats, people, left }, team) {
       // A showdown: some seat has won, while cards still lie on the table. (A losing hand may
       // be mucked, his own too.) It lasts only a moment, and each page draws it when its own
       // packets come: once one page shows it, every page is measured as soon as it does.
-      if (pages.some((p, i) => !seenAll(p, "showdown") && atShowdown(now[i]))) {
+      pages.forEach((p, i) => {
+        if (!atShowdown(now[i])) p.waitNext = false;
+      });
+      if (pages.some((p, i) => (!seenAll(p, "showdown") || moreShows(p)) && atShowdown(now[i]))) {
         await Promise.all(pages.map(async (p, i) => {
-          if (seenAll(p, "showdown")) return;
+          const again = moreShows(p);
+          if (seenAll(p, "showdown") && !again) return;
           const shows = atShowdown(now[i]) || await p.who.page.waitForFunction((t) => {
             const w = document.querySelector(`.zt-window[data-table="${t}"]`);
             return w && w.querySelector(".zt-seat.zt-winner") && w.querySelectorAll(".zt-seat .zt-hand-cards").length >= 2;
           }, table, { timeout: 3000, polling: 50 }).then(() => true, () => false);
-          if (shows) await measureAt(p, "showdown");
+          if (!shows) return;
+          if (again) p.shows = (p.shows || 1) + 1;
+          await measureAt(p, "showdown", again);
+          p.waitNext = true;
         }));
       }
       if (acting >= 0) {
@@ -737,6 +751,7 @@ async function runCase({ game, seats, people, left }, team) {
       }
       await sleep(150);
     }
+    if (extra > 1) console.log(label + ": showdowns measured " + pages.map((p) => `${p.views.join("+")} ${p.shows || 1}`).join(", "));
     // The phone's chat pane, opened after he sent a line, stands at its newest line.
     for (const p of pages.filter((q) => phones[q.views[0]])) {
       const said = `chat from ${p.views[0]} at ${label}`;
@@ -752,7 +767,7 @@ async function runCase({ game, seats, people, left }, team) {
         const b = pane.getBoundingClientRect();
         return { below: Math.round(pane.scrollHeight - pane.clientHeight - pane.scrollTop), inView: r.top >= b.top - 1 && r.bottom <= b.bottom + 1 };
       });
-      await shoot(p.who.page, `geometry-${game.id}-${seats}-${p.views[0]}-chat`);
+      await shoot(p.who.page, `${shotName}-${p.views[0]}-chat`);
       if (!(s.below <= 2 && s.inView)) problems.push(`${label}, ${p.views[0]}: the chat pane away from his line sent ${JSON.stringify(s)}`);
       await w.evaluate((e) => e.classList.remove("zt-sideopen"));
     }
@@ -791,11 +806,7 @@ async function runCase({ game, seats, people, left }, team) {
 const jobs = Number(process.env.ZR_JOBS) || os.availableParallelism();
 const tablesAtOnce = Number(process.env.ZR_GEOMETRY_TABLES) || Math.min(6, Math.max(2, jobs));
 // Tables with a fault still open: their problems are reported, not counted as a failure.
-const known = {
-  // Both passed in most runs; these showed in some deals (which hands are shown, who wins).
-  "sng 10": "upright, showdown: in some deals a shown hand's name tag stands away from its cards (42 px)",
-  "stud 8": "small phone, showdown: in some deals the winner's name tag lies over a neighbour's name and stack, 10 px from its cards",
-};
+const known = {};
 test("every part of the table is readable, tappable and uncovered at every seat count, on phones and at the desk", { concurrency: tablesAtOnce }, async (t) => {
   const only = process.env.ZR_GEOMETRY_ONLY ? new RegExp(process.env.ZR_GEOMETRY_ONLY) : null;
   // The longest tables first, so that the queue ends evenly: the most seats, and among equals

@@ -350,6 +350,9 @@ function clearButton(win, btn, d) {
   const parts = fixedParts(win, rectOf);
   for (const e of win.betLayer.querySelectorAll(".zt-bet")) parts.push(rectOf(e));
   parts.push(...tagRects(win, rectOf));
+  // A shown hand's box, which lies over the button where it leaves a gap between its cards
+  // (five cards laid three and two).
+  for (const e of win.seatLayer.querySelectorAll(".zt-hand-cards.zt-open")) parts.push(rectOf(e));
   const b = rectOf(btn);
   const r = (b.right - b.left) / 2 + 2;
   const { width: W, height: H } = win.shape.stage;
@@ -1373,59 +1376,77 @@ export function nameShownHands(win) {
     const r = rectOf(e);
     const hit = r.width > 0 && document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
     return hit && hit.closest(".zt-seat") === e.closest(".zt-seat");
-  }).map(rectOf);
+  }).map((e) => ({ ...plain(rectOf(e)), seat: e.closest(".zt-seat") }));
   for (const e of before) e.style.visibility = "";
   const plates = all(".zt-seat").map((seat) => ({ seat, r: rectOf(seat.querySelector(".zt-plate") || seat) }));
-  // Each tag's sizes: in two lines or in one, or narrower in more.
+  const seatCards = all(".zt-seat .zt-card").map((c) => ({ c, r: rectOf(c) }));
+  const tight = !!win.showdownColumns?.tight;
+  const span = (rs) => ({
+    left: Math.min(...rs.map((r) => r.left)), right: Math.max(...rs.map((r) => r.right)),
+    top: Math.min(...rs.map((r) => r.top)), bottom: Math.max(...rs.map((r) => r.bottom)),
+  });
+  // All that each hand reads of the page first, its tag set and measured after, for every
+  // hand at once: the page is laid out a few times in all, not a few times a hand.
   const tags = hands.map(({ s, box, hand }) => {
-    let tag = hand.querySelector(".zt-handname");
-    if (!tag) {
-      tag = el("div", { class: "zt-handname" });
-      hand.appendChild(tag);
-    }
-    tag.textContent = m.seats[s].player;
-    tag.classList.toggle("zt-wonname", m.seats[s].won > 0);
     // A stud hand's name goes by its turned down cards, which lie where its plate is.
     const cards = [...hand.querySelectorAll(stud ? ".zt-card.zt-downcard" : ".zt-card")].map(rectOf);
     const first = hand.querySelector(".zt-card");
     // The drawn size of one of the hand's pixels: the stage's scale times the hand's own.
     const f = first && first.offsetWidth ? rectOf(first).width / first.offsetWidth : 1;
-    tag.style.fontSize = 11.2 / f + "px";
-    // Crowded columns have their name lines set solid.
-    tag.style.lineHeight = win.showdownColumns?.tight ? "1" : "";
-    const span = (rs) => ({
-      left: Math.min(...rs.map((r) => r.left)), right: Math.max(...rs.map((r) => r.right)),
-      top: Math.min(...rs.map((r) => r.top)), bottom: Math.max(...rs.map((r) => r.bottom)),
-    });
     const own = span(cards);
     // A stud tag may also touch the hand's up cards, which lie apart.
     const ups = stud ? [...hand.querySelectorAll(".zt-card:not(.zt-downcard)")].filter((c) => isFaceUp(Number(c.dataset.card))).map(rectOf) : [];
     // A hand laid three and one may also have its name beside the lone card.
     const lone = hand.classList.contains("zt-trio") ? cards.slice(3) : [];
     const boxes = ups.length ? [own, span(ups)] : lone.length ? [own, span(lone)] : [own];
-    // Crowded columns leave the top seat's name a gap narrower than two lines of the widest.
-    const sizes = [92, 0, 64, 56, 46, ...(win.showdownColumns?.tight ? [80] : [])].map((width) => {
-      tag.style.maxWidth = width ? width / f + "px" : "none";
-      tag.style.whiteSpace = width ? "" : "nowrap";
-      tag.style.left = "0px";
-      tag.style.top = "0px";
-      return { width, r: plain(rectOf(tag)) };
-    });
     // His plate counts only where the hand leaves it in sight.
     const others = plates.filter((p) => p.seat !== box || !meets(p.r, own)).map((p) => p.r);
     // Another seat's cards, with a margin: a tag touching them too would read as theirs.
-    const theirs = all(".zt-seat .zt-card").filter((c) => !hand.contains(c)).map((c) => {
-      const r = rectOf(c);
-      return { left: r.left - 8, top: r.top - 8, right: r.right + 8, bottom: r.bottom + 8 };
-    });
+    const theirs = seatCards.filter(({ c }) => !hand.contains(c)).map(({ r }) => ({ left: r.left - 8, top: r.top - 8, right: r.right + 8, bottom: r.bottom + 8 }));
     // On a phone's wide stage the hand lies over its own plate, whose tag (a round's word,
-    // over) gives way to the name too.
+    // over), name and stack give way to the name too.
     const mine = (rs) => (wide ? rs.filter((r) => !r.seat || r.seat !== box) : rs);
-    return { hand, tag, f, own, boxes, sizes, others, theirs, mine, origin: rectOf(hand) };
+    return { s, hand, f, own, boxes, others, theirs, mine, readable: mine(readable), origin: rectOf(hand) };
   });
+  for (const t of tags) {
+    t.tag = t.hand.querySelector(".zt-handname");
+    if (!t.tag) {
+      t.tag = el("div", { class: "zt-handname" });
+      t.hand.appendChild(t.tag);
+    }
+    t.tag.textContent = m.seats[t.s].player;
+    t.tag.classList.toggle("zt-wonname", m.seats[t.s].won > 0);
+    t.tag.style.fontSize = 11.2 / t.f + "px";
+    t.tag.style.left = "0px";
+    t.tag.style.top = "0px";
+    shape(t.tag, { width: 0, solid: false }, t.f);
+  }
+  // Each tag's sizes: in two lines or in one, or narrower in more. Crowded columns leave the
+  // top seat's name a gap narrower than two lines of the widest, and have their lines set
+  // solid; a hand hemmed in by others' cards may leave room only for the narrowest tag of
+  // two, three or four lines, or for one set solid (a strip one line high between two rows).
+  // Each is measured on a copy, all of them laid out together.
+  const thin = tags.map((t) => narrowest(t.tag, [2, 3, 4]));
+  tags.forEach((t, i) => {
+    t.sizes = [
+      ...[92, 0, 64, 56, 46, ...(tight ? [80] : []), ...thin[i]].map((width) => ({ width, solid: tight })),
+      ...(tight ? [] : [0, ...thin[i].slice(0, 2)].map((width) => ({ width, solid: true }))),
+    ].map((z) => {
+      const copy = t.tag.cloneNode(true);
+      shape(copy, z, t.f);
+      t.hand.appendChild(copy);
+      return { ...z, copy };
+    });
+  });
+  for (const t of tags) for (const z of t.sizes) z.r = plain(rectOf(z.copy));
+  for (const t of tags) {
+    for (const z of t.sizes) {
+      z.copy.remove();
+      delete z.copy;
+    }
+  }
   const put = (t, z, at) => {
-    t.tag.style.maxWidth = z.width ? z.width / t.f + "px" : "none";
-    t.tag.style.whiteSpace = z.width ? "" : "nowrap";
+    shape(t.tag, z, t.f);
     t.tag.style.left = (at.left - t.origin.left) / t.f + "px";
     t.tag.style.top = (at.top - t.origin.top) / t.f + "px";
     blocks.push({ ...at, tag: true });
@@ -1436,7 +1457,7 @@ export function nameShownHands(win) {
   // A handful that differ is enough to choose from.
   for (const t of tags) {
     const fixed = t.mine(blocks);
-    const levels = [[...fixed, ...t.others, ...t.theirs], [...fixed, ...readable, ...t.theirs], [...fixed, ...t.others], [...fixed, ...readable]];
+    const levels = [[...fixed, ...t.others, ...t.theirs], [...fixed, ...t.readable, ...t.theirs], [...fixed, ...t.others], [...fixed, ...t.readable]];
     const near = (a, b) => ["left", "top", "right", "bottom"].every((k) => Math.abs(a[k] - b[k]) < 12);
     t.places = [];
     for (const pass of levels) {
@@ -1451,39 +1472,44 @@ export function nameShownHands(win) {
     }
   }
   // The most hands named beside them, each as near its best place as the others leave it: a
-  // search over those places, the hands with the fewest first, bounded in steps (a hand whose
-  // every place the tags so far have taken counts as lost at once).
-  const order = tags.slice().sort((a, b) => a.places.length - b.places.length);
-  const pick = [];
+  // search over those places, bounded in steps, that names next the hand the tags so far
+  // leave the fewest places (a hand left none counts as lost at once), and gives up a branch
+  // that cannot name more hands, or as many nearer.
+  const pick = tags.map(() => undefined);
   let best = { n: -1, cost: Infinity, pick: [] };
   let steps = 0;
-  const free = (i, q) => {
-    for (let j = 0; j < i; ++j) if (pick[j] && meets(pick[j].r, q.r)) return false;
-    return true;
-  };
-  const search = (i, n, cost) => {
-    const lost = order.slice(i).filter((t) => !t.places.some((q) => free(i, q))).length;
-    const left = order.length - i - lost;
-    if (++steps > 2000 || n + left < best.n || (n + left === best.n && cost >= best.cost)) return;
-    if (i === order.length) {
+  const search = (n, cost) => {
+    if (++steps > 2000) return;
+    const open = [];
+    let least = 0;
+    tags.forEach((t, i) => {
+      if (pick[i] !== undefined) return;
+      const ks = t.places.map((q, k) => (pick.some((p) => p && meets(p.r, q.r)) ? -1 : k)).filter((k) => k >= 0);
+      if (!ks.length) return;
+      open.push({ i, ks });
+      least += ks[0];
+    });
+    if (n + open.length < best.n || (n + open.length === best.n && cost + least >= best.cost)) return;
+    if (!open.length) {
       best = { n, cost, pick: pick.slice() };
       return;
     }
-    order[i].places.forEach((q, k) => {
-      if (!free(i, q)) return;
-      pick[i] = q;
-      search(i + 1, n + 1, cost + k);
-    });
+    const { i, ks } = open.reduce((a, b) => (b.ks.length < a.ks.length ? b : a));
+    for (const k of ks) {
+      pick[i] = tags[i].places[k];
+      search(n + 1, cost + k);
+    }
     pick[i] = null;
-    search(i + 1, n, cost);
+    search(n, cost);
+    pick[i] = undefined;
   };
-  search(0, 0, 0);
-  order.forEach((t, i) => best.pick[i] && put(t, best.pick[i].z, best.pick[i].r));
-  // A hand with no such place left: the nearest clear place round it, then clear of the cards
-  // and the other names, of the cards only; failing all, under the hand.
-  for (const t of order.filter((_, i) => !best.pick[i])) {
+  search(0, 0);
+  tags.forEach((t, i) => best.pick[i] && put(t, best.pick[i].z, best.pick[i].r));
+  // A hand with no such place left: the nearest clear place round it, then clear of the cards,
+  // the other names and stacks; failing both, under the hand.
+  for (const t of tags.filter((_, i) => !best.pick[i])) {
     const cardsOnly = blocks.filter((r) => r.card || r.tag);
-    const passes = [[...t.mine(blocks), ...t.others], [...t.mine(blocks), ...readable], [...cardsOnly, ...readable], cardsOnly];
+    const passes = [[...t.mine(blocks), ...t.others], [...t.mine(blocks), ...t.readable], [...cardsOnly, ...t.readable]];
     const tries = passes.flatMap((pass) => t.sizes.map((z) => ({ pass, z })));
     let at = null;
     const { z } = tries.find((q) => (at = placeTag(q.z.r, t.own, area, q.pass, false))) || { z: t.sizes[0] };
@@ -1496,6 +1522,58 @@ export function nameShownHands(win) {
   }
 }
 
+// A name tag drawn `z.width` px wide at most (0: on one line), its lines set solid with
+// `z.solid`, on a hand drawn `f` times its own size.
+function shape(tag, z, f) {
+  tag.style.maxWidth = z.width ? z.width / f + "px" : "none";
+  tag.style.whiteSpace = z.width ? "" : "nowrap";
+  tag.style.lineHeight = z.solid ? "1" : "";
+}
+
+// The narrowest widths (drawn px) at which `tag`, drawn on one line, takes each of `lines`
+// lines: a name breaks anywhere, so the lines are filled from each letter's drawn width.
+function narrowest(tag, lines) {
+  const text = tag.firstChild;
+  if (!text || !text.length) return [];
+  const range = document.createRange();
+  const widths = [];
+  let at = 0;
+  for (const letter of text.data) {
+    range.setStart(text, at);
+    range.setEnd(text, (at += letter.length));
+    widths.push(range.getBoundingClientRect().width);
+  }
+  const frame = tag.getBoundingClientRect().width - widths.reduce((a, b) => a + b, 0);
+  const count = (c) => {
+    let n = 1;
+    let run = 0;
+    for (const w of widths) {
+      if (run > 0 && run + w > c) {
+        n += 1;
+        run = 0;
+      }
+      run += w;
+    }
+    return n;
+  };
+  const out = [];
+  for (const n of lines) {
+    let lo = Math.max(...widths);
+    let hi = widths.reduce((a, b) => a + b, 0);
+    if (count(lo) > n) {
+      while (hi - lo > 0.25) {
+        const mid = (lo + hi) / 2;
+        if (count(mid) <= n) hi = mid;
+        else lo = mid;
+      }
+    } else hi = lo;
+    // (A pixel spare for the browser's own rounding.)
+    const width = Math.ceil(hi + frame + 1);
+    if (count(hi) === n && !out.includes(width)) out.push(width);
+  }
+  return out;
+}
+
 // Where a name tag of `size` goes by a shown hand (`own`, its cards' box) inside `area`, clear
 // of `blocks`: with `touch`, touching the hand (under it first, centred, then along each
 // edge), else the nearest clear place round it; null where there is none. With `every`, all
@@ -1503,6 +1581,13 @@ export function nameShownHands(win) {
 function placeTag(size, own, area, blocks, touch, every = false) {
   const w = size.width;
   const h = size.height;
+  // Every place touching the hand lies within a hand's and a tag's size of it.
+  if (touch) {
+    const dx = w + own.right - own.left + 4;
+    const dy = h + own.bottom - own.top + 4;
+    const near = { left: own.left - dx, right: own.right + dx, top: own.top - dy, bottom: own.bottom + dy };
+    blocks = blocks.filter((o) => meets(o, near));
+  }
   const fits = (r) => r.left >= area.left + 1 && r.top >= area.top + 1 && r.right <= area.right - 1 && r.bottom <= area.bottom - 1 && !blocks.some((o) => meets(o, r));
   const at = (left, top) => ({ left, top, right: left + w, bottom: top + h });
   if (touch) {
