@@ -152,13 +152,15 @@ test("several tables at once, and a table on a phone", async () => {
     await sleep(200);
   }
   assert.ok(names.includes("Fold"), "Eve's betting buttons: " + names);
-  await sleep(600);
-  await shot(eve, "holdem-phone");
-  // On a phone the table fills the screen and the buttons are big enough to tap.
+  // On a phone the table fills the screen and the buttons are big enough to tap: measured
+  // at once, while her turn lasts (on a loaded machine the pause and the screenshot below
+  // can outlast the table's turn clock, which takes the buttons away).
   const box = await win(eve, "Holdem Phone").boundingBox();
   assert.ok(box.width >= viewports.phone.width - 2, "the window fills the width");
   const buttons = await win(eve, "Holdem Phone").locator(".zt-act").evaluateAll((els) => els.map((e) => e.getBoundingClientRect().height));
   for (const h of buttons) assert.ok(h >= 44, "button height " + h);
+  await sleep(600);
+  await shot(eve, "holdem-phone");
   // The lobby tab hides the tables and a table tab brings them back.
   await eve.page.locator(".zt-lobbytab").click();
   assert.equal(await win(eve, "Holdem Phone").isVisible(), false);
