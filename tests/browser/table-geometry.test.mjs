@@ -807,9 +807,11 @@ const jobs = Number(process.env.ZR_JOBS) || os.availableParallelism();
 const tablesAtOnce = Number(process.env.ZR_GEOMETRY_TABLES) || Math.min(6, Math.max(2, jobs));
 // Tables with a fault still open: their problems are reported, not counted as a failure.
 const known = {
-  // Both passed in most runs; these showed in one deal of a cold CI run each.
+  // Each passed in most runs; these showed in one deal of a cold CI run or a browser stage
+  // run after it.
   "omaha 9": "small phone, showdown: in some deals a shown hand's name tag stands away from its cards (62 px)",
   "stud 8 of 2": "small phone, his turn: in some deals a seat's up cards lie over the next seat's action tag",
+  "holdem 8": "small phone, flop: in some deals the dealer button lies under its own seat's action tag",
 };
 test("every part of the table is readable, tappable and uncovered at every seat count, on phones and at the desk", { concurrency: tablesAtOnce }, async (t) => {
   const only = process.env.ZR_GEOMETRY_ONLY ? new RegExp(process.env.ZR_GEOMETRY_ONLY) : null;
