@@ -27,10 +27,13 @@
 // wholly uncovered and over no card).
 // ZR_GEOMETRY_ONLY (a pattern over "<game> <seats>") runs some tables only; ZR_GEOMETRY_TRACE
 // prints when each moment was measured; ZR_GEOMETRY_SHOWDOWNS measures each page at that many
-// showdowns, as the table's time allows, for faults only some deals show.
+// showdowns, as the table's time allows, for faults only some deals show; ZR_GEOMETRY_DUMP
+// names a folder where each moment with a problem leaves what the page drew.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
+import fs from "node:fs";
 import os from "node:os";
+import path from "node:path";
 import { startServer, launchBrowser, viewports, screenshot } from "./support/server.mjs";
 import { playerPage, openTable, sit, win, sleep, waitPacket } from "./support/table-play.mjs";
 import { closeDialogs } from "./support/player.mjs";
@@ -632,6 +635,7 @@ async function runCase({ game, seats, people, left }, team) {
         await shoot(p.who.page, `${shotName}-${v}-${moment}`);
         for (const q of m.problems) problems.push(`${label}, ${v} ${vp.width}x${vp.height}, ${moment}${again ? " " + p.shows : ""}: ${q}`);
         if (again && m.problems.length) await screenshot(p.who.page, `${shotName}-${v}-showdown-${p.shows}`);
+        if (process.env.ZR_GEOMETRY_DUMP && m.problems.length) await dumpMoment(p.who.page, table, `${shotName}-${v}-${moment}`, m.problems);
         p.seen[v + " " + moment] = m;
         if (process.env.ZR_GEOMETRY_TRACE) console.log(label, v, "seat " + p.seat, moment, ((Date.now() - t0) / 1000).toFixed(1) + " s");
       }
@@ -800,19 +804,31 @@ async function runCase({ game, seats, people, left }, team) {
   return problems;
 }
 
+// A moment with a problem, kept for finding its cause: a screenshot taken at once, and every
+// part of the table window with its box, style and text.
+async function dumpMoment(page, table, name, problems) {
+  const file = path.join(process.env.ZR_GEOMETRY_DUMP, `${name}-${Date.now()}`);
+  await page.screenshot({ path: file + ".png" });
+  const parts = await page.evaluate((t) => [...document.querySelectorAll(`.zt-window[data-table="${t}"] *`)].map((e) => {
+    const r = e.getBoundingClientRect();
+    return {
+      seat: e.closest("[data-seat]")?.getAttribute("data-seat"),
+      cls: typeof e.className === "string" ? e.className : "",
+      style: e.getAttribute("style"),
+      text: e.children.length ? "" : e.textContent.slice(0, 40),
+      box: [r.left, r.top, r.width, r.height].map((x) => Math.round(x * 10) / 10),
+    };
+  }), table);
+  fs.writeFileSync(file + ".json", JSON.stringify({ problems, parts }));
+}
+
 // Tables run a few at a time (each waits mostly for the server's deals and its own pages), as
 // many as the jobs allow up to six: each table holds four browser pages; a subtest starts
 // only when one before it has ended.
 const jobs = Number(process.env.ZR_JOBS) || os.availableParallelism();
 const tablesAtOnce = Number(process.env.ZR_GEOMETRY_TABLES) || Math.min(6, Math.max(2, jobs));
 // Tables with a fault still open: their problems are reported, not counted as a failure.
-const known = {
-  // Each passed in most runs; these showed in one deal of a cold CI run or a browser stage
-  // run after it.
-  "omaha 9": "small phone, showdown: in some deals a shown hand's name tag stands away from its cards (62 px)",
-  "stud 8 of 2": "small phone, his turn: in some deals a seat's up cards lie over the next seat's action tag",
-  "holdem 8": "small phone, flop: in some deals the dealer button lies under its own seat's action tag",
-};
+const known = {};
 test("every part of the table is readable, tappable and uncovered at every seat count, on phones and at the desk", { concurrency: tablesAtOnce }, async (t) => {
   const only = process.env.ZR_GEOMETRY_ONLY ? new RegExp(process.env.ZR_GEOMETRY_ONLY) : null;
   // The longest tables first, so that the queue ends evenly: the most seats, and among equals

@@ -121,11 +121,15 @@ test("stud on a phone's wide stage gives every row, shown hand, bet and the pot 
         if (plan.lines[p].per * lines(plan.lines[p]) < plan.downs) faults.push(`${at}: shown ${p} holds ${plan.lines[p].per * lines(plan.lines[p])}`);
       }
       const plate = (p) => boxAt(plan.points[p], 62 * ui, 28 * ui);
-      const tag = (p) => {
+      // A tag as drawn: a line of text and its border, 3 px into its plate. Its seat's own row
+      // may lie under its lower part, clear of its text.
+      const tagBox = (p, height, over) => {
         const pt = plan.points[p];
-        const top = plan.tagAbove[p] ? pt.y - 28 * ui - 14 * ui : pt.y + 28 * ui;
-        return { left: pt.x - 2.6 * text, right: pt.x + 2.6 * text, top, bottom: top + 14 * ui };
+        const top = plan.tagAbove[p] ? pt.y - 28 * ui + over - height : pt.y + 28 * ui - over;
+        return { left: pt.x - 2.6 * text, right: pt.x + 2.6 * text, top, bottom: top + height };
       };
+      const tag = (p) => tagBox(p, 1.16 * text + 2 * ui, 3 * ui);
+      for (let p = 1; p < seats; ++p) if (holds(p) && overlap(tagBox(p, 14 * ui, 0), plan.rows[p])) faults.push(`${at}: row ${p} over its own tag's text`);
       const pot = { left: plan.pot.x - 3 * text, right: plan.pot.x + 3 * text, top: plan.pot.y, bottom: plan.pot.y + 2.8 * text };
       const bet = (p) => boxAt(plan.bets[p], 14 + 0.8 * text, 0.7 * text);
       // During the hand: plates, tags, his cards, the rows, the bets and the pot.
@@ -135,7 +139,7 @@ test("stud on a phone's wide stage gives every row, shown hand, bet and the pot 
       // At the showdown the bets are gathered and the down cards lie over their own plates.
       const showdown = hand.filter(([n]) => !n.startsWith("bet"));
       for (let p = 1; p < seats; ++p) if (holds(p)) showdown.push([`shown ${p}`, plan.lines[p]]);
-      const own = (a, b) => a.split(" ")[1] === b.split(" ")[1] && /^(shown|plate|tag)/.test(a) && /^(shown|plate|tag)/.test(b);
+      const own = (a, b) => a.split(" ")[1] === b.split(" ")[1] && ((/^(shown|plate|tag)/.test(a) && /^(shown|plate|tag)/.test(b)) || (/^(tag|row)/.test(a) && /^(tag|row)/.test(b)));
       for (const [moment, parts] of [["hand", hand], ["showdown", showdown]]) {
         for (const [i, [a, x]] of parts.entries()) {
           if (x.left < -room.x || x.top < -room.y || x.right > 900 + room.x || x.bottom > 600 + room.y) faults.push(`${at}, ${moment}: ${a} leaves the table area`);

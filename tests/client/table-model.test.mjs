@@ -263,8 +263,11 @@ test("event packets between full states", () => {
       check: (m, events) => {
         assert.equal(m.seats[3].chips, 60);
         assert.equal(m.seatActionText(3), "Raise");
+        assert.equal(m.endFlashes(), false);
         m.now = () => 3500;
         assert.equal(m.seatActionText(3), "All-in");
+        // Its end is told once, so that the table is drawn again around the lasting text.
+        assert.deepEqual([m.endFlashes(), m.endFlashes(), m.seatActionText(3)], [true, false, "All-in"]);
         assert.deepEqual(events.filter((e) => e.kind === "sound").map((e) => e.name), ["bet"]);
       },
     },

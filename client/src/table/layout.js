@@ -321,9 +321,12 @@ function planStudWideAs(seats, shape, ui, scale, w, room, slivers, corners, mine
   const H = shape.stage.height;
   const px = (kPhonePlate.width / 2) * ui;
   const py = (kPhonePlate.height / 2) * ui;
-  // The action tag hangs 14 px (drawn at ui) below the plate.
-  const tag = Math.ceil(14 * ui);
   const text = Math.max(13, 11.5 / scale);
+  // The action tag hangs from the plate's edge, 3 px (drawn at ui) over it: a line of its text
+  // and its border. The seat's own row may lie under the tag's lower part, whose text it
+  // leaves readable, not another seat's.
+  const tag = Math.ceil(1.2 * text);
+  const ownTag = Math.ceil(14 * ui);
   const meets = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
   // The table area: the stage and the box's room round it.
   const X0 = -room.x;
@@ -407,12 +410,12 @@ function planStudWideAs(seats, shape, ui, scale, w, room, slivers, corners, mine
   for (let p = 1; p < seats; ++p) {
     if (!holds(p)) continue;
     if (kept[p]) {
-      candidates[p] = inside(kept[p]) && !taken.some((o) => meets(o, kept[p])) ? [kept[p]] : [];
+      candidates[p] = inside(kept[p]) && !taken.some((o) => o !== tags[p] && meets(o, kept[p])) ? [kept[p]] : [];
       continue;
     }
     const pt = points[p];
     // Along the plate and its tag.
-    const plate = { left: plates[p].left, right: plates[p].right, top: Math.min(plates[p].top, tags[p].top), bottom: Math.max(plates[p].bottom, tags[p].bottom) };
+    const plate = { left: plates[p].left, right: plates[p].right, top: tagAbove[p] ? plates[p].top - ownTag : plates[p].top, bottom: tagAbove[p] ? plates[p].bottom : plates[p].bottom + ownTag };
     const len = Math.hypot(c.x - pt.x, c.y - pt.y) || 1;
     const spots = [];
     for (const shape of shapes) {
@@ -426,7 +429,7 @@ function planStudWideAs(seats, shape, ui, scale, w, room, slivers, corners, mine
           const b = rect(x, y, width, height);
           const dx = Math.max(plate.left - b.right, b.left - plate.right, 0);
           const dy = Math.max(plate.top - b.bottom, b.top - plate.bottom, 0);
-          if (Math.max(dx, dy) > near || meets(b, plate) || taken.some((o) => meets(o, b))) continue;
+          if (Math.max(dx, dy) > near || meets(b, plate) || taken.some((o) => o !== tags[p] && meets(o, b))) continue;
           spots.push({ b: { ...b, lines: shape.lines }, d: shape.lines * 1000 + Math.hypot(x + width / 2 - want.x, y + height / 2 - want.y) });
         }
       }
@@ -473,7 +476,7 @@ function planStudWideAs(seats, shape, ui, scale, w, room, slivers, corners, mine
     const rest = finish(rows, limit - misses);
     best = { ...rest, misses: rest.misses + misses, rows };
   }
-  return { w, h, gap, sliver, cards, downs, mine, rows: best.rows, lines: best.lines, bets: best.bets, points, tagAbove, misses: best.misses, pot: best.pot, room };
+  return { w, h, gap, sliver, cards, downs, mine, rows: best.rows, lines: best.lines, bets: best.bets, points, tagAbove, misses: best.misses, pot: best.pot, room, tag, ownTag };
 }
 
 // The places a pot and a shown hand's down cards are tried at, nearest first, by size.

@@ -506,6 +506,20 @@ export class TableModel {
     return name ? text("PlayerAction" + name) : "";
   }
 
+  // Ends the passing actions whose time is up; true when one ended, its tag now reading the
+  // lasting action.
+  endFlashes() {
+    const now = this.now();
+    let ended = false;
+    for (const seat of this.seats) {
+      if (seat && seat.flash && now >= seat.flashUntil) {
+        seat.flash = "";
+        ended = true;
+      }
+    }
+    return ended;
+  }
+
   onBetCollection(p, events) {
     const pot = int(p.Pot);
     const moves = [];

@@ -148,13 +148,16 @@ export function renderSeats(win) {
 // The drawn boxes of the stage's parts in stage units: the sums above cannot know how wide
 // an amount or a hand is drawn. Null while the window is not drawn.
 function stageRects(win) {
+  const toStage = stageUnits(win);
+  return toStage && ((e) => toStage(e.getBoundingClientRect()));
+}
+
+// A box as the page draws it, in stage units. Null while the window is not drawn.
+function stageUnits(win) {
   const st = win.stage.getBoundingClientRect();
   const k = win.stage.offsetWidth ? st.width / win.stage.offsetWidth : 0;
   if (!(k > 0)) return null;
-  return (e) => {
-    const r = e.getBoundingClientRect();
-    return { left: (r.left - st.left) / k, top: (r.top - st.top) / k, right: (r.right - st.left) / k, bottom: (r.bottom - st.top) / k };
-  };
+  return (r) => ({ left: (r.left - st.left) / k, top: (r.top - st.top) / k, right: (r.right - st.left) / k, bottom: (r.bottom - st.top) / k });
 }
 
 // Whether two boxes overlap, or come within gap of each other.
@@ -343,11 +346,12 @@ function spreadOffsets() {
 
 // The button stays where it was put unless something lies on it or it on something a player
 // reads (a bet, a plate, an action tag, the board, "Total", any seat's cards, its own too,
-// which are drawn over it): then it takes the nearest clear point inside the stage.
-function clearButton(win, btn, d) {
+// which are drawn over it, and the boxes `extra`): then it takes the nearest clear point
+// inside the stage, `reach` at most away. False where it found none.
+function clearButton(win, btn, d, extra = [], reach = 240) {
   const rectOf = stageRects(win);
-  if (!rectOf) return;
-  const parts = fixedParts(win, rectOf);
+  if (!rectOf) return false;
+  const parts = fixedParts(win, rectOf).concat(extra);
   for (const e of win.betLayer.querySelectorAll(".zt-bet")) parts.push(rectOf(e));
   parts.push(...tagRects(win, rectOf));
   // A shown hand's box, which lies over the button where it leaves a gap between its cards
@@ -357,14 +361,18 @@ function clearButton(win, btn, d) {
   const r = (b.right - b.left) / 2 + 2;
   const { width: W, height: H } = win.shape.stage;
   const clear = (q) => q.x - r >= 0 && q.y - r >= 0 && q.x + r <= W && q.y + r <= H && !parts.some((o) => meets({ left: q.x - r, right: q.x + r, top: q.y - r, bottom: q.y + r }, o));
-  if (clear(d)) return;
-  for (let k = 4; k <= 240; k += 4) {
+  if (clear(d)) return true;
+  for (let k = 4; k <= reach; k += 4) {
     for (let i = -k; i <= k; i += 4) {
       for (const q of [{ x: d.x + i, y: d.y - k }, { x: d.x + i, y: d.y + k }, { x: d.x - k, y: d.y + i }, { x: d.x + k, y: d.y + i }]) {
-        if (clear(q)) return place(btn, q.x, q.y);
+        if (clear(q)) {
+          place(btn, q.x, q.y);
+          return true;
+        }
       }
     }
   }
+  return false;
 }
 
 // Where the seats stand close one above the other (upright, and on a phone's wide stage), the
@@ -1361,8 +1369,8 @@ export function nameShownHands(win) {
   const rectOf = (e) => e.getBoundingClientRect();
   const plain = (r) => ({ left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height });
   // (A hand's own box counts as its cards: it lies over what it spans.)
-  const blocks = all(".zt-card, .zt-hand-cards").map((e) => ({ ...plain(rectOf(e)), card: true })).concat([...all(".zt-bet"), ...all(".zt-dealer"), ...all(".zt-total"), ...all(".zt-pots .zt-chipstack"), ...all(".zt-rake"), ...all(".zt-action")]
-    .filter((e) => !e.classList.contains("zt-action") || e.textContent).map((e) => ({ ...plain(rectOf(e)), seat: e.closest(".zt-seat") }))).filter((r) => r.width > 0 && r.height > 0);
+  let blocks = all(".zt-card, .zt-hand-cards").map((e) => ({ ...plain(rectOf(e)), card: true })).concat([...all(".zt-bet"), ...all(".zt-dealer"), ...all(".zt-total"), ...all(".zt-pots .zt-chipstack"), ...all(".zt-rake"), ...all(".zt-action")]
+    .filter((e) => !e.classList.contains("zt-action") || e.textContent).map((e) => ({ ...plain(rectOf(e)), seat: e.closest(".zt-seat"), button: e.classList.contains("zt-dealer") }))).filter((r) => r.width > 0 && r.height > 0);
   // The window's controls and title bar, where they stand over the table's box.
   for (const e of [win.controls, win.bar]) if (e) blocks.push(rectOf(e));
   const limit = win.controls ? rectOf(win.controls) : null;
@@ -1455,55 +1463,73 @@ export function nameShownHands(win) {
   // touching them too would read as theirs), clear of everything, else clear of everything a
   // player reads (a plate's bare edge may go under it); then the same touching other cards.
   // A handful that differ is enough to choose from.
-  for (const t of tags) {
-    const fixed = t.mine(blocks);
-    const levels = [[...fixed, ...t.others, ...t.theirs], [...fixed, ...t.readable, ...t.theirs], [...fixed, ...t.others], [...fixed, ...t.readable]];
-    const near = (a, b) => ["left", "top", "right", "bottom"].every((k) => Math.abs(a[k] - b[k]) < 12);
-    t.places = [];
-    for (const pass of levels) {
-      for (const z of t.sizes) {
-        for (const b of t.boxes) {
-          if (t.places.length >= 16) break;
-          for (const r of placeTag(z.r, b, area, pass, true, true)) {
-            if (t.places.length < 16 && !t.places.some((q) => near(q.r, r))) t.places.push({ r, z });
+  const nameAll = (blocks) => {
+    for (const t of tags) {
+      const fixed = t.mine(blocks);
+      const levels = [[...fixed, ...t.others, ...t.theirs], [...fixed, ...t.readable, ...t.theirs], [...fixed, ...t.others], [...fixed, ...t.readable]];
+      const near = (a, b) => ["left", "top", "right", "bottom"].every((k) => Math.abs(a[k] - b[k]) < 12);
+      t.places = [];
+      for (const pass of levels) {
+        for (const z of t.sizes) {
+          for (const b of t.boxes) {
+            if (t.places.length >= 16) break;
+            for (const r of placeTag(z.r, b, area, pass, true, true)) {
+              if (t.places.length < 16 && !t.places.some((q) => near(q.r, r))) t.places.push({ r, z });
+            }
           }
         }
       }
     }
-  }
-  // The most hands named beside them, each as near its best place as the others leave it: a
-  // search over those places, bounded in steps, that names next the hand the tags so far
-  // leave the fewest places (a hand left none counts as lost at once), and gives up a branch
-  // that cannot name more hands, or as many nearer.
-  const pick = tags.map(() => undefined);
-  let best = { n: -1, cost: Infinity, pick: [] };
-  let steps = 0;
-  const search = (n, cost) => {
-    if (++steps > 2000) return;
-    const open = [];
-    let least = 0;
-    tags.forEach((t, i) => {
-      if (pick[i] !== undefined) return;
-      const ks = t.places.map((q, k) => (pick.some((p) => p && meets(p.r, q.r)) ? -1 : k)).filter((k) => k >= 0);
-      if (!ks.length) return;
-      open.push({ i, ks });
-      least += ks[0];
-    });
-    if (n + open.length < best.n || (n + open.length === best.n && cost + least >= best.cost)) return;
-    if (!open.length) {
-      best = { n, cost, pick: pick.slice() };
-      return;
-    }
-    const { i, ks } = open.reduce((a, b) => (b.ks.length < a.ks.length ? b : a));
-    for (const k of ks) {
-      pick[i] = tags[i].places[k];
-      search(n + 1, cost + k);
-    }
-    pick[i] = null;
-    search(n, cost);
-    pick[i] = undefined;
+    // The most hands named beside them, each as near its best place as the others leave it: a
+    // search over those places, bounded in steps, that names next the hand the tags so far
+    // leave the fewest places (a hand left none counts as lost at once), and gives up a branch
+    // that cannot name more hands, or as many nearer.
+    const pick = tags.map(() => undefined);
+    let best = { n: -1, cost: Infinity, pick: [] };
+    let steps = 0;
+    const search = (n, cost) => {
+      if (++steps > 2000) return;
+      const open = [];
+      let least = 0;
+      tags.forEach((t, i) => {
+        if (pick[i] !== undefined) return;
+        const ks = t.places.map((q, k) => (pick.some((p) => p && meets(p.r, q.r)) ? -1 : k)).filter((k) => k >= 0);
+        if (!ks.length) return;
+        open.push({ i, ks });
+        least += ks[0];
+      });
+      if (n + open.length < best.n || (n + open.length === best.n && cost + least >= best.cost)) return;
+      if (!open.length) {
+        best = { n, cost, pick: pick.slice() };
+        return;
+      }
+      const { i, ks } = open.reduce((a, b) => (b.ks.length < a.ks.length ? b : a));
+      for (const k of ks) {
+        pick[i] = tags[i].places[k];
+        search(n + 1, cost + k);
+      }
+      pick[i] = null;
+      search(n, cost);
+      pick[i] = undefined;
+    };
+    search(0, 0);
+    return best;
   };
-  search(0, 0);
+  let best = nameAll(blocks);
+  // The button gives way to a name that finds no place beside its hand for it: it moves clear
+  // of the names, where it finds such a point on the stage.
+  const btn = win.betLayer.querySelector(".zt-dealer");
+  const toStage = btn && best.n < tags.length && stageUnits(win);
+  if (toStage) {
+    const rest = blocks.filter((r) => !r.button);
+    const more = nameAll(rest);
+    const d = { x: parseFloat(btn.style.left), y: parseFloat(btn.style.top) };
+    const { width: W, height: H } = win.shape.stage;
+    if (more.n > best.n && clearButton(win, btn, d, more.pick.filter(Boolean).map((q) => toStage(q.r)), Math.max(W, H))) {
+      best = more;
+      blocks = [...rest, { ...plain(rectOf(btn)), button: true }];
+    }
+  }
   tags.forEach((t, i) => best.pick[i] && put(t, best.pick[i].z, best.pick[i].r));
   // A hand with no such place left: the nearest clear place round it, then clear of the cards,
   // the other names and stacks; failing both, under the hand.

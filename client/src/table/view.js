@@ -353,6 +353,9 @@ export class TableWindow {
 
   tick() {
     const m = this.model;
+    // The lasting action's text may be wider than the passing one's: the button, the bets and
+    // the backs are placed anew around it.
+    if (m.endFlashes()) return this.scheduleRender();
     if (m.turn || m.invite || m.levelTimer || m.seats.some((s) => s.flash)) this.renderLive();
   }
 
