@@ -272,6 +272,14 @@ test("event packets between full states", () => {
       },
     },
     {
+      name: "a passing action ending on the same word asks for no redraw",
+      packets: [{ Command: "ActionChips", Seat: 2, Chips: 0, Time: 2000, Action1: "All-in", Action2: "All-in" }],
+      check: (m) => {
+        m.now = () => 3500;
+        assert.deepEqual([m.endFlashes(), m.seatActionText(2)], [false, "All-in"]);
+      },
+    },
+    {
       // Added chips are paid from the account: the client asks for its balance again.
       name: "chips added to the owner's stack, and only his",
       packets: [

@@ -506,18 +506,18 @@ export class TableModel {
     return name ? text("PlayerAction" + name) : "";
   }
 
-  // Ends the passing actions whose time is up; true when one ended, its tag now reading the
-  // lasting action.
+  // Ends the passing actions whose time is up; true when a tag now reads otherwise, so that
+  // the table is drawn again around the lasting text only where its size may have changed.
   endFlashes() {
     const now = this.now();
-    let ended = false;
+    let changed = false;
     for (const seat of this.seats) {
       if (seat && seat.flash && now >= seat.flashUntil) {
+        changed ||= seat.flash !== seat.actionText;
         seat.flash = "";
-        ended = true;
       }
     }
-    return ended;
+    return changed;
   }
 
   onBetCollection(p, events) {
