@@ -83,7 +83,9 @@ export function openDialog({ title, body, buttons, onClose, id, wide, className,
   dialogHost().append(overlay);
   openDialogs.push(dlg);
   const first = box.querySelector("input:not([type=hidden]):not([disabled]), select, textarea") || dlg.primaryButton;
-  if (first) setTimeout(() => first.focus(), 0);
+  // The focus comes once the dialog is drawn, unless he has already moved into it (a quick tap,
+  // a password manager): a late focus would send the rest of his typing to the first field.
+  if (first) setTimeout(() => box.contains(document.activeElement) || first.focus(), 0);
   return dlg;
 }
 

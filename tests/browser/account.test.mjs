@@ -56,7 +56,15 @@ test("create an account in the dialog, log out, log in again", async () => {
   await page.click("#zr-logout");
   await page.waitForSelector("#zr-login-button", { timeout: 15000 });
   await page.waitForFunction(() => window.pokerClient?.conn?.state === "connected");
-  await page.click("#zr-login-button");
+  // A field he moves into before the dialog's own focus comes keeps the focus, and with it
+  // the rest of his typing.
+  const focused = await page.evaluate(async () => {
+    document.querySelector("#zr-login-button").click();
+    document.querySelector("#zr-login-password").focus();
+    await new Promise((r) => setTimeout(r, 50));
+    return document.activeElement.id;
+  });
+  assert.equal(focused, "zr-login-password");
   await page.fill("#zr-login-name", "Carla");
   await page.fill("#zr-login-password", "not-it");
   await page.click("#zr-login .zr-primary");

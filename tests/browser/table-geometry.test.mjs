@@ -628,6 +628,8 @@ async function runCase({ game, seats, people, left }, team) {
         // A showdown that ended while the page settled is measured at the next one.
         if (moment === "showdown" && !atShowdown(await look(p))) continue;
         if (moment === "flop" && !atFlop(await look(p))) continue;
+        // A hand played out while the page settled may have reached its showdown, measured as such.
+        if (moment.startsWith("dealer ") && atShowdown(await look(p))) continue;
         const m = await p.who.page.evaluate(measure, {
           table, phone: !!phones[v], me: p.seat, showdown: moment === "showdown", flop: moment === "flop", stud: game.id === "stud", turn: moment === "turn", tournament: !!game.sng,
         });
@@ -716,7 +718,7 @@ async function runCase({ game, seats, people, left }, team) {
       await Promise.all(pages.map(async (p, i) => {
         const d = now[i].dealer;
         // (Bets are out only until the first street's end, often too short for every page.)
-        if (rounds && d && !seenAll(p, "dealer " + d) && now[i].hands === seats && now[i].mine > 0) await measureAt(p, "dealer " + d);
+        if (rounds && d && !seenAll(p, "dealer " + d) && now[i].hands === seats && now[i].mine > 0 && !atShowdown(now[i])) await measureAt(p, "dealer " + d);
       }));
       if (flops) await Promise.all(pages.map((p, i) => !seenAll(p, "flop") && atFlop(now[i]) && measureAt(p, "flop")));
       const acting = pages.findIndex((p, i) => !p.free && now[i].buttons.some((b) => ["Fold", "Check", "Call", "Bring"].includes(b)));
