@@ -68,7 +68,9 @@ export async function waitPacket(who, pred, from = 0, timeout = 20000) {
 
 export async function openTable(who, table, type = "R") {
   await who.page.evaluate(([t, y]) => window.poker.tables.open(t, y, ""), [table, type]);
-  await who.page.waitForSelector(`.zt-window[data-table="${table}"] .zt-seat`, { state: "attached", timeout: 15000 });
+  // Idle, the window is drawn 0.3 s after the ask; three files side by side on two busy cores
+  // have taken over 15 s.
+  await who.page.waitForSelector(`.zt-window[data-table="${table}"] .zt-seat`, { state: "attached", timeout: 40000 });
 }
 
 export function win(who, table) {
