@@ -359,7 +359,8 @@ export const viewports = {
 export async function screenshot(page, name) {
   fs.mkdirSync(screenshotDir, { recursive: true });
   const file = path.join(screenshotDir, name.replace(/[^A-Za-z0-9._-]/g, "_") + ".png");
-  await page.screenshot({ path: file });
+  // A frame from a page among several on two busy cores has taken over Playwright's 30 s.
+  await page.screenshot({ path: file, timeout: 90000 });
   return file;
 }
 
