@@ -222,7 +222,7 @@ test("a hand on a phone: action bar on screen both ways, pot apart from bets, no
     if (Date.now() > waitPre) throw new Error("no pre-action boxes while Gus acts");
     const his = await shownButtons(gus, table);
     if (his.some((b) => ["Check", "Call", "Fold"].includes(b))) {
-      // His turn lasts up to the 60-s clock: her page, however slow, draws the boxes in it.
+      // His turn lasts up to the 60-s clock: her page, slow on a busy machine, is given 15 s of it.
       await pre.waitFor({ state: "attached", timeout: 15000 }).catch(() => {});
       if ((await pre.count()) && (await shownButtons(gus, table)).length) break;
     }
