@@ -26,9 +26,10 @@
 // touching its cards (or within 4 px), or no result line names a winner (each readable,
 // wholly uncovered and over no card).
 // ZR_GEOMETRY_ONLY (a pattern over "<game> <seats>") runs some tables only; ZR_GEOMETRY_TRACE
-// prints when each moment was measured; ZR_GEOMETRY_SHOWDOWNS measures each page at that many
-// showdowns, as the table's time allows, for faults only some deals show; ZR_GEOMETRY_DUMP
-// names a folder where each moment with a problem leaves what the page drew.
+// prints when each moment was measured, and every 10 s each page's hand, whose turn it is and
+// its buttons (a table that stalls shows where); ZR_GEOMETRY_SHOWDOWNS measures each page at
+// that many showdowns, as the table's time allows, for faults only some deals show;
+// ZR_GEOMETRY_DUMP names a folder where each moment with a problem leaves what the page drew.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -97,9 +98,13 @@ cases.push(...ownHands.flatMap(({ game, seats }) => seats.map((n) => ({
 const nameOf = (table, who) => (table.replace(/[^a-z0-9]/g, "") + who).toUpperCase().padStart(12, "W");
 
 let server, browser;
+// A showdown stands this long before the next deal. The room's two seconds can pass on a busy
+// machine before a page has drawn it and been looked at: a ten-seat sit-and-go, a minute a
+// hand there, then never had its showdown measured.
+const showdownSeconds = 6;
 before(async () => {
   // A sit-and-go deals its first hand the least time after seating that the room allows.
-  server = await startServer({ settings: { TourneyStartSeconds: "10" } });
+  server = await startServer({ settings: { TourneyStartSeconds: "10", ShowdownSeconds: String(showdownSeconds) } });
   browser = await launchBrowser();
 });
 after(async () => {
@@ -703,10 +708,19 @@ async function runCase({ game, seats, people, left }, team) {
     await freeNow();
     // A round of the button at ten seats takes most of that; a position missed takes another.
     const end = Date.now() + 420000 + (rounds ? 60000 * seats : 0);
+    let traced = 0;
     while (!pages.every(done)) {
       if (Date.now() > end && extra > 1 && pages.every((p) => done({ ...p, shows: extra }))) break;
       if (Date.now() > end) throw new Error(`${label}: not every moment came: ` + JSON.stringify(pages.map((p) => Object.keys(p.seen))));
       const now = await Promise.all(pages.map(look));
+      if (process.env.ZR_GEOMETRY_TRACE && Date.now() - traced > 10000) {
+        traced = Date.now();
+        const st = await Promise.all(pages.map((p) => p.who.page.evaluate(([t, y]) => {
+          const m = window.poker.tables.windows.get(y + t)?.model;
+          return m ? { hand: m.hand, turn: m.turn, clock: m.clock } : null;
+        }, [table, type]).catch((e) => String(e))));
+        console.log(label, "state", ((Date.now() - t0) / 1000).toFixed(1) + " s", JSON.stringify(pages.map((p, i) => ({ seat: p.seat, free: !!p.free, shown: now[i].buttons, ...st[i] }))));
+      }
       // His stud cards' size on every street.
       pages.forEach((p, i) => {
         if (game.id === "stud" && now[i].size && now[i].mine >= 3) (p.studSizes ??= {})[now[i].mine] = now[i].size;
@@ -735,7 +749,7 @@ async function runCase({ game, seats, people, left }, team) {
           const shows = atShowdown(now[i]) || await p.who.page.waitForFunction((t) => {
             const w = document.querySelector(`.zt-window[data-table="${t}"]`);
             return w && w.querySelector(".zt-seat.zt-winner") && w.querySelectorAll(".zt-seat .zt-hand-cards").length >= 2;
-          }, table, { timeout: 3000, polling: 50 }).then(() => true, () => false);
+          }, table, { timeout: showdownSeconds * 1000, polling: 50 }).then(() => true, () => false);
           if (!shows) return;
           if (again) p.shows = (p.shows || 1) + 1;
           await measureAt(p, "showdown", again);
@@ -824,11 +838,13 @@ async function dumpMoment(page, table, name, problems) {
   fs.writeFileSync(file + ".json", JSON.stringify({ problems, parts }));
 }
 
-// Tables run a few at a time (each waits mostly for the server's deals and its own pages), as
-// many as the jobs allow up to six: each table holds four browser pages; a subtest starts
-// only when one before it has ended.
+// Tables run a few at a time, one for every two jobs, at least two and at most six: a table's
+// four pages, drawing each deal and action the bots make at once, keep over a core busy, and
+// with a table for every job (and the other files beside it) frames came so late that a
+// page drew its buy-in dialog 18 s before a wait for it saw it. A subtest starts only when
+// one before it has ended.
 const jobs = Number(process.env.ZR_JOBS) || os.availableParallelism();
-const tablesAtOnce = Number(process.env.ZR_GEOMETRY_TABLES) || Math.min(6, Math.max(2, jobs));
+const tablesAtOnce = Number(process.env.ZR_GEOMETRY_TABLES) || Math.min(6, Math.max(2, Math.floor(jobs / 2)));
 // Tables with a fault still open: their problems are reported, not counted as a failure.
 const known = {};
 test("every part of the table is readable, tappable and uncovered at every seat count, on phones and at the desk", { concurrency: tablesAtOnce }, async (t) => {

@@ -87,7 +87,19 @@ export async function sit(who, table, seat, buyIn, shotName) {
   } catch (e) {
     const seen = who.packets.filter((p) => ["Message", "Invite", "Reserve", "BadPassword"].includes(p.Command)).slice(-5);
     const dialogs = await w.locator(".zt-dialog").allTextContents();
-    throw new Error(e.message + "\npackets: " + JSON.stringify(seen) + "\ndialogs: " + JSON.stringify(dialogs));
+    // What hides the dialog, if anything (nothing: it stood drawn while the wait missed it).
+    const shown = await who.page.evaluate((t) => {
+      const d = document.querySelector(`.zt-window[data-table="${t}"] .zt-dialog`);
+      const chain = [];
+      for (let e = d; e && e !== document.body; e = e.parentElement) {
+        const s = getComputedStyle(e);
+        const r = e.getBoundingClientRect();
+        if (s.display === "none" || s.visibility !== "visible" || !r.width || !r.height) chain.push(`${e.className}: ${s.display} ${s.visibility} ${Math.round(r.width)}x${Math.round(r.height)}`);
+      }
+      return chain;
+    }, table).catch((x) => String(x));
+    await screenshot(who.page, `sit-failed-${who.player}`).catch(() => {});
+    throw new Error(e.message + "\npackets: " + JSON.stringify(seen) + "\ndialogs: " + JSON.stringify(dialogs) + "\nhidden by: " + JSON.stringify(shown));
   }
   if (buyIn !== undefined) await dialog.locator('[data-field="amount"]').fill(String(buyIn));
   if (shotName) await screenshot(who.page, shotName);
