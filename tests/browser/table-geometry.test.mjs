@@ -718,7 +718,7 @@ async function runCase({ game, seats, people, left }, team) {
         const st = await Promise.all(pages.map((p) => p.who.page.evaluate(([t, y]) => {
           const m = window.poker.tables.windows.get(y + t)?.model;
           return m ? { hand: m.hand, turn: m.turn, clock: m.clock } : null;
-        }, [table, type]).catch((e) => String(e))));
+        }, [table, type]).catch((e) => ({ error: String(e) }))));
         console.log(label, "state", ((Date.now() - t0) / 1000).toFixed(1) + " s", JSON.stringify(pages.map((p, i) => ({ seat: p.seat, free: !!p.free, shown: now[i].buttons, ...st[i] }))));
       }
       // His stud cards' size on every street.

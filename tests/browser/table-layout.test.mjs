@@ -217,7 +217,9 @@ test("a hand on a phone: action bar on screen both ways, pot apart from bets, no
   // while Gus is not to act may be the moment between her click and her next turn, so
   // they count only during his turn, which nobody ends for him.
   const pre = fw.locator(".zt-preactions input").first();
-  const waitPre = Date.now() + 90000;
+  // Each of his turns where her boxes are not due (she has acted in the round) costs the 15 s
+  // below: the guard allows a few hands of them.
+  const waitPre = Date.now() + 240000;
   for (;;) {
     if (Date.now() > waitPre) throw new Error("no pre-action boxes while Gus acts");
     const his = await shownButtons(gus, table);
