@@ -654,8 +654,11 @@ async function runCase({ game, seats, people, left }, team) {
       p.who.page.evaluate(([table, seat, type]) => {
         const w = document.querySelector(`.zt-window[data-table="${table}"]`);
         const all = (sel) => (w ? w.querySelectorAll(sel).length : 0);
-        const seats = window.poker.tables.windows.get(type + table)?.model.seats || [];
+        const model = window.poker.tables.windows.get(type + table)?.model;
+        const seats = model?.seats || [];
         return {
+          hand: model?.hand || "",
+          turn: model?.turn || 0,
           seated: seats.map((x, i) => (x && x.player ? String(i) : "")).filter(Boolean),
           cents: !!w && [...w.querySelectorAll(".zt-bet")].some((b) => /\.\d\d/.test(b.textContent)),
           buttons: w ? [...w.querySelectorAll(".zt-act")].map((e) => e.getAttribute("data-button")) : [],
@@ -673,7 +676,7 @@ async function runCase({ game, seats, people, left }, team) {
             return r ? [Math.round(r.width * 10) / 10, Math.round(r.height * 10) / 10] : null;
           })(),
         };
-      }, [table, p.seat, type]).catch(() => ({ seated: [], cents: false, buttons: [], won: 0, hands: 0, mine: 0, bets: 0, board: 0, pots: 0, dealer: "", size: null }));
+      }, [table, p.seat, type]).catch(() => ({ hand: "", turn: 0, seated: [], cents: false, buttons: [], won: 0, hands: 0, mine: 0, bets: 0, board: 0, pots: 0, dealer: "", size: null }));
     // Measured only in a hand dealt to every seat (a seat that sat down during one waits), with
     // the blinds or bets out.
     const holdsWithBets = (s) => s.hands >= (left || seats) && s.mine > 0 && s.bets > 0;
@@ -715,11 +718,7 @@ async function runCase({ game, seats, people, left }, team) {
       const now = await Promise.all(pages.map(look));
       if (process.env.ZR_GEOMETRY_TRACE && Date.now() - traced > 10000) {
         traced = Date.now();
-        const st = await Promise.all(pages.map((p) => p.who.page.evaluate(([t, y]) => {
-          const m = window.poker.tables.windows.get(y + t)?.model;
-          return m ? { hand: m.hand, turn: m.turn, clock: m.clock } : null;
-        }, [table, type]).catch((e) => ({ error: String(e) }))));
-        console.log(label, "state", ((Date.now() - t0) / 1000).toFixed(1) + " s", JSON.stringify(pages.map((p, i) => ({ seat: p.seat, free: !!p.free, shown: now[i].buttons, ...st[i] }))));
+        console.log(label, "state", ((Date.now() - t0) / 1000).toFixed(1) + " s", JSON.stringify(pages.map((p, i) => ({ seat: p.seat, free: !!p.free, shown: now[i].buttons, hand: now[i].hand, turn: now[i].turn }))));
       }
       // His stud cards' size on every street.
       pages.forEach((p, i) => {
