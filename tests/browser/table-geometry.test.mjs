@@ -24,7 +24,9 @@
 // too) is drawn below 11 px on a phone (a tag at the desk too), or a control's tap target is
 // below 40x40 px there, or at a phone's showdown a shown hand has no name tag of its owner
 // touching its cards (or within 4 px), or no result line names a winner (each readable,
-// wholly uncovered and over no card).
+// wholly uncovered and over no card), or, at any showdown on any view, the result is not
+// there or a line of it (a line a pot) is cut, covered or outside the table window, or a pot's
+// winner is not named in it (a table of seven plays side pots at every hand for that).
 // ZR_GEOMETRY_ONLY (a pattern over "<game> <seats>") runs some tables only; ZR_GEOMETRY_TRACE
 // prints when each moment was measured, and every 10 s each page's hand, whose turn it is and
 // its buttons (a table that stalls shows where); ZR_GEOMETRY_SHOWDOWNS measures each page at
@@ -79,6 +81,15 @@ cases.push(...[6, 10].map((seats) => ({
   seats,
   people: [{ views: ["portrait"] }, { views: ["landscape"] }, { views: ["small"] }, { views: ["desktop"] }],
 })));
+// Side pots at every showdown: two bots buy in short (2 and 3, bought back up after each hand)
+// and go all in against the raiser's 4, so each hand has a main pot and two side pots, whose
+// winners the result line gives whole on every view.
+const sidePots = { id: "sidepots", fields: { Game: "No Limit Hold'em", SmallBlind: "1", BigBlind: "2" }, buyInMin: "2", shortStacks: ["2", "3"] };
+cases.push({
+  game: sidePots,
+  seats: 7,
+  people: [{ views: ["small"] }, { views: ["portrait"] }, { views: ["landscape"] }, { views: ["desktop"] }],
+});
 // His own hand of five and six cards: Omaha-5, Omaha-6 and Courchevel (whose first board card
 // lies open from the deal), each with the three phones and a desk page.
 const ownHands = [
@@ -463,6 +474,56 @@ function measure({ table, phone, me, showdown, flop, stud, turn, tournament }) {
   return out;
 }
 
+// The hand's result at a showdown, on every view: each line the dealer gave it (a line a pot
+// awarded) shown whole inside the table window and the screen, clipped by no box that holds it,
+// cut by no ellipsis and uncovered, and every pot's winner named in it.
+function measureResult({ table, type }) {
+  const win = window.poker.tables.windows.get(type + table);
+  const w = win?.root;
+  if (!w || !w.querySelector(".zt-seat.zt-winner")) return [];
+  const problems = [];
+  const lines = win.model.results.filter((l) => l.player === win.t("ReservedDealer")).map((l) => l.text);
+  const winners = [...new Set(win.model.awards.flatMap((a) => a.winners.map((x) => win.model.seats[x.seat]?.player).filter(Boolean)))];
+  const result = w.querySelector(".zt-result");
+  const r = result?.getBoundingClientRect();
+  if (!result || !r.width || !r.height || getComputedStyle(result).visibility === "hidden") return [`no result line for ${win.model.awards.length} pots (${lines.join(" | ")})`];
+  for (const name of winners) if (!lines.some((l) => l.startsWith(name + " "))) problems.push(`the result names no pot of winner ${name}`);
+  // The boxes a text must lie in: the window, the screen and every box above it that clips.
+  const clips = (e) => {
+    const out = [w.getBoundingClientRect(), { left: 0, top: 0, right: window.innerWidth, bottom: window.innerHeight }];
+    for (let a = e; a && a !== document.body; a = a.parentElement) {
+      const cs = getComputedStyle(a);
+      if (cs.overflowX !== "visible" || cs.overflowY !== "visible" || cs.webkitLineClamp !== "none") out.push(a.getBoundingClientRect());
+    }
+    return out;
+  };
+  const walker = document.createTreeWalker(result, NodeFilter.SHOW_TEXT);
+  const texts = [];
+  for (let n = walker.nextNode(); n; n = walker.nextNode()) texts.push(n);
+  for (const line of lines) {
+    const node = texts.find((n) => n.data.includes(line));
+    if (!node) {
+      problems.push(`result line "${line}" not drawn (drawn: "${result.textContent}")`);
+      continue;
+    }
+    const range = document.createRange();
+    range.setStart(node, node.data.indexOf(line));
+    range.setEnd(node, node.data.indexOf(line) + line.length);
+    const boxes = clips(node.parentElement);
+    for (const t of range.getClientRects()) {
+      if (t.width < 1) continue;
+      const out = boxes.find((b) => t.left < b.left - 0.5 || t.top < b.top - 0.5 || t.right > b.right + 0.5 || t.bottom > b.bottom + 0.5);
+      const hit = document.elementFromPoint(t.left + t.width / 2, t.top + t.height / 2);
+      if (out) problems.push(`result line "${line}" cut: a line of it at ${Math.round(t.left)},${Math.round(t.top)} outside ${[out.left, out.top, out.right, out.bottom].map(Math.round)}`);
+      else if (!hit || !result.contains(hit)) problems.push(`result line "${line}" under ${hit ? hit.className || hit.tagName : "nothing"}`);
+      if (out || !hit || !result.contains(hit)) break;
+    }
+    const holder = node.parentElement;
+    if (getComputedStyle(holder).textOverflow === "ellipsis" && holder.scrollWidth > holder.clientWidth + 1) problems.push(`result line "${line}" cut with an ellipsis`);
+  }
+  return problems;
+}
+
 // Waits until nothing moves on the page (deals, chips, transitions) but the turn clock's bar.
 async function settle(page) {
   await page.waitForFunction(
@@ -546,12 +607,12 @@ function crew(id) {
 // it, the bots take the rest. Answers the bots.
 async function seatAtRing(table, seats, game, pages, left = 0) {
   const fields = seats === 10 ? { ...game.fields, ...game.cents } : game.fields;
-  await server.createRingGame(table, { ...fields, Seats: String(seats), StartMin: String(seats), BuyInMin: "100", BuyInMax: "10000", BuyInDef: "1000", TurnClock: "120" });
+  await server.createRingGame(table, { ...fields, Seats: String(seats), StartMin: String(seats), BuyInMin: game.buyInMin || "100", BuyInMax: "10000", BuyInDef: "1000", TurnClock: "120" });
   pages.forEach((p, i) => (p.seat = 1 + Math.floor((i * seats) / pages.length)));
   const taken = pages.map((p) => p.seat);
   const bots = [];
   for (let s = 1, b = 0; s <= seats; ++s) {
-    if (!taken.includes(s)) bots.push({ player: nameOf(table, "b" + b++), seat: s, raiser: b === 1, folder: left > 0 && pages.length + b > left });
+    if (!taken.includes(s)) bots.push({ player: nameOf(table, "b" + b++), seat: s, raiser: b === 1, folder: left > 0 && pages.length + b > left, buyIn: game.shortStacks?.[b - 2] });
   }
   await Promise.all(bots.map((b) => server.createAccount(b.player, "secret-" + b.player, { Balance: "100000" })));
   await Promise.all(pages.map(async (p) => {
@@ -639,6 +700,7 @@ async function runCase({ game, seats, people, left }, team) {
           table, phone: !!phones[v], me: p.seat, showdown: moment === "showdown", flop: moment === "flop", stud: game.id === "stud", turn: moment === "turn", tournament: !!game.sng,
         });
         if (m.gone) continue;
+        if (moment === "showdown") m.problems.push(...await p.who.page.evaluate(measureResult, { table, type }));
         await shoot(p.who.page, `${shotName}-${v}-${moment}`);
         for (const q of m.problems) problems.push(`${label}, ${v} ${vp.width}x${vp.height}, ${moment}${again ? " " + p.shows : ""}: ${q}`);
         if (again && m.problems.length) await screenshot(p.who.page, `${shotName}-${v}-showdown-${p.shows}`);
@@ -668,6 +730,7 @@ async function runCase({ game, seats, people, left }, team) {
           bets: all(".zt-bet"),
           board: all(".zt-board .zt-card"),
           pots: all(".zt-pots [data-pot]"),
+          awards: model?.awards.length || 0,
           dealer: w?.querySelector(".zt-dealer")?.dataset.seat || "",
           // His first card's drawn size.
           size: (() => {
@@ -676,11 +739,12 @@ async function runCase({ game, seats, people, left }, team) {
             return r ? [Math.round(r.width * 10) / 10, Math.round(r.height * 10) / 10] : null;
           })(),
         };
-      }, [table, p.seat, type]).catch(() => ({ hand: "", turn: 0, seated: [], cents: false, buttons: [], won: 0, hands: 0, mine: 0, bets: 0, board: 0, pots: 0, dealer: "", size: null }));
+      }, [table, p.seat, type]).catch(() => ({ hand: "", turn: 0, seated: [], cents: false, buttons: [], won: 0, hands: 0, mine: 0, bets: 0, board: 0, pots: 0, awards: 0, dealer: "", size: null }));
     // Measured only in a hand dealt to every seat (a seat that sat down during one waits), with
     // the blinds or bets out.
     const holdsWithBets = (s) => s.hands >= (left || seats) && s.mine > 0 && s.bets > 0;
-    const atShowdown = (s) => s.won && s.hands >= 2;
+    // (At the side-pot table once its side pots and the main pot are all awarded.)
+    const atShowdown = (s) => s.won && s.hands >= 2 && (!game.shortStacks || (s.awards >= 2 && s.pots === 0));
     // A flop with the pot gathered above it (a board game's only: stud places its pot apart).
     const flops = game.id !== "stud";
     const atFlop = (s) => s.board >= 3 && s.pots > 0 && !s.won;

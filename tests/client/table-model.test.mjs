@@ -93,16 +93,16 @@ test("a whole hand of each game family ends in the right state", async () => {
     }
     // The result as the dealer worded it (not the lines showing the hands, nor "No low hand
     // qualified"), kept after the table is cleared until the next deal.
-    assert.equal(m.resultText("Dealer"), c.result, name);
+    assert.deepEqual(m.resultLines("Dealer"), [c.result], name);
     // The full state that follows the hand clears the table for the next one.
     m.apply(last);
-    assert.equal(m.resultText("Dealer"), c.result, name);
+    assert.deepEqual(m.resultLines("Dealer"), [c.result], name);
     assert.equal(shown(m.board[0]), "", name);
     assert.equal(shown(m.myCards), "", name);
     assert.ok(!m.anyCards(), name);
     assert.deepEqual(m.awards, [], name);
     m.apply({ Command: "Deal", Seats: "25" });
-    assert.equal(m.resultText("Dealer"), "", name);
+    assert.deepEqual(m.resultLines("Dealer"), [], name);
   }
 });
 
@@ -250,7 +250,7 @@ test("event packets between full states", () => {
         { Command: "Chat", Player: "Dealer", Text: "Ben wins Side Pot 1 (20.50) with a Pair of Kings" },
         { Command: "PotAward", Pot: 2, Board: 1, Seat3: 20 },
       ],
-      check: (m) => assert.equal(m.resultText("Dealer"), "Ann wins Main Pot (40) with a Pair of Aces  ·  Ben wins Side Pot 1 (20.50) with a Pair of Kings"),
+      check: (m) => assert.deepEqual(m.resultLines("Dealer"), ["Ann wins Main Pot (40) with a Pair of Aces", "Ben wins Side Pot 1 (20.50) with a Pair of Kings"]),
     },
     {
       name: "Courchevel's first board card before the betting",

@@ -573,9 +573,10 @@ export class TableModel {
     events.push({ kind: "sound", name: "pot" });
   }
 
-  // The result lines the dealer spoke (`dealer` is his speaker name in the viewer's language).
-  resultText(dealer) {
-    return this.results.filter((l) => l.player === dealer).map((l) => l.text).join("  ·  ");
+  // The result lines the dealer spoke, one a pot (`dealer` is his speaker name in the
+  // viewer's language).
+  resultLines(dealer) {
+    return this.results.filter((l) => l.player === dealer).map((l) => l.text);
   }
 
   // Which of a seat's card positions and which board cards its winning hand used, from the

@@ -22,6 +22,19 @@ import { renderSeats, nameShownHands, studFanBox, studFanShown, ownBetPoint, own
 const kCardW = 50;
 const kCardH = 70;
 
+// Whether a part drawn in a box reaches past its padding (a column that stacks from its end
+// runs over at its start, which its scroll height does not count).
+function overflows(box) {
+  const r = box.getBoundingClientRect();
+  const cs = getComputedStyle(box);
+  const top = r.top + parseFloat(cs.paddingTop) - 1;
+  const bottom = r.bottom - parseFloat(cs.paddingBottom) + 1;
+  return [...box.children].some((e) => {
+    const b = e.getBoundingClientRect();
+    return b.height > 0 && (b.top < top || b.bottom > bottom);
+  });
+}
+
 export class TableWindow {
   // ctx: send(fields), text(key, ...values), me() the logged-in player, seed() the login
   // secret, digest(text) SHA-256 hex, settings() the player's display settings,
@@ -208,7 +221,11 @@ export class TableWindow {
   }
 
   fit() {
-    this.root.classList.toggle("zt-compact", this.root.clientWidth > 0 && this.root.clientWidth < 900);
+    const compact = this.root.clientWidth > 0 && this.root.clientWidth < 900;
+    if (compact !== this.root.classList.contains("zt-compact")) {
+      this.root.classList.toggle("zt-compact", compact);
+      if (this.resultEl) this.placeResult();
+    }
     const w = this.stageBox.clientWidth;
     const h = this.stageBox.clientHeight;
     if (!w || !h) return;
@@ -423,25 +440,26 @@ export class TableWindow {
     // and the hand's number between the banners (a phone's title bar is all icons).
     if (!this.bannerRow) this.bannerRow = el("div", { class: "zt-bannerrow" });
     const tall = this.shape.portrait || this.phone;
-    // There too, under the banners, the hand's result until the next deal: the chat, where
-    // the dealer says it, is folded away on a phone.
-    if (!this.resultEl) this.resultEl = el("div", { class: "zt-result" });
     if ((this.messageEl.parentNode === this.controls) !== tall) {
       if (tall) {
         this.bannerRow.append(this.bannerL, this.handEl, this.bannerR);
-        this.controls.prepend(this.bannerRow, this.resultEl, this.messageEl);
+        this.controls.prepend(this.bannerRow, this.messageEl);
       } else {
         this.bannerRow.remove();
-        this.resultEl.remove();
         this.titleEl.after(this.handEl);
         this.stage.insertBefore(this.bannerL, this.bannerM);
         this.stage.insertBefore(this.bannerR, this.bannerM);
         this.stage.insertBefore(this.messageEl, this.fxLayer);
       }
     }
-    const result = m.resultText(this.t("ReservedDealer"));
-    if (this.resultEl.textContent !== result) this.resultEl.textContent = result;
-    this.resultEl.style.display = result ? "" : "none";
+    // The hand's result until the next deal, a line a pot, each whole.
+    if (!this.resultEl) this.resultEl = el("div", { class: "zt-result" });
+    const lines = m.resultLines(this.t("ReservedDealer"));
+    if (this.resultShown !== lines.join("\n")) {
+      this.resultShown = lines.join("\n");
+      this.resultEl.replaceChildren(...lines.map((text) => el("div", { class: "zt-resultline", text })));
+    }
+    this.resultEl.style.display = lines.length ? "" : "none";
     const seated = m.mySeat() > 0;
     this.leaveIcon.style.display = seated ? "" : "none";
     // A tournament adds chips only by its rebuys, which the table's price tells.
@@ -456,6 +474,26 @@ export class TableWindow {
     nameShownHands(this);
     renderPane(this);
     this.renderLive();
+    this.placeResult();
+  }
+
+  // Where the result stands: at the desk at the head of the side pane (the chat, where the
+  // dealer says it, scrolls on); where the pane is folded away (a phone, a narrow window),
+  // in the action area, under the banners that stand there. A result of several pots may
+  // need more of that area than its fixed height leaves: the boxes and the hand helper give
+  // way to it while it stands (the server's buttons never do).
+  placeResult() {
+    const tall = this.shape.portrait || this.phone;
+    const inSide = !tall && !this.root.classList.contains("zt-compact");
+    const c = this.controls;
+    const parent = inSide ? this.side : c;
+    const before = tall ? this.bannerRow : null;
+    if (this.resultEl.parentNode !== parent || (before ? this.resultEl.previousSibling !== before : parent.firstChild !== this.resultEl)) {
+      if (before) before.after(this.resultEl);
+      else parent.prepend(this.resultEl);
+    }
+    c.classList.remove("zt-resultroom");
+    if (!inSide && this.resultEl.style.display !== "none" && overflows(c)) c.classList.add("zt-resultroom");
   }
 
   renderMiddle() {

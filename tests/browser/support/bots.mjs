@@ -2,11 +2,11 @@
 // without the client (node has no WebSocket client here): each logs in with a session key, opens the table,
 // takes its seat with the default buy-in and then plays by a fixed script - "Start" and
 // "Ready" once let go, check, call or bring in, show at the showdown, and the one marked
-// `raiser` raises the minimum once a hand on the first round, a `folder` folds where it may. For a tournament each registers
+// `raiser` raises the minimum once a hand on the first round, a `folder` folds where it may, one with a `buyIn` buys in that much and is bought back up to it after every hand. For a tournament each registers
 // instead and plays the table the server seats it at (type "T"), whose name it learns from
 // the server's "OpenTable".
 
-// Starts the bots; resolves when every one holds its seat. `bots`: [{ player, seat, raiser }]
+// Starts the bots; resolves when every one holds its seat. `bots`: [{ player, seat, raiser, buyIn }]
 // at the ring table `table`, or [{ player, raiser }] registered for the tournament
 // `tournament`; answers the tournament table's name as `table`.
 export async function startBots(browser, server, table, bots, { tournament = "" } = {}) {
@@ -71,7 +71,7 @@ export async function startBots(browser, server, table, bots, { tournament = "" 
           } else if (p.Table !== table) {
             // another table's news
           } else if (p.Command === "Invite") {
-            atTable("RSVP", { BuyIn: p.DefBuyIn || p.MaxBuyIn, AutoRebuy: "No" });
+            atTable("RSVP", { BuyIn: bot.buyIn || p.DefBuyIn || p.MaxBuyIn, AutoRebuy: bot.buyIn ? "Yes" : "No" });
           } else if (p.Command === "TableHeader") {
             hand = p.Hand || "";
           } else if (p.Command === "Table") {
