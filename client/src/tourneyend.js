@@ -129,6 +129,7 @@ export function attachTourneyEnd() {
     app.request("TableInfo", { Table: trny, Type: "T" });
   });
   app.on("@logout", () => {
+    sessionNo += 1;
     seatedAt = new Set();
     noticed.clear();
     running.clear();
@@ -155,7 +156,31 @@ export function takeEndNotice(p) {
   if (!askedInfo.has(trny)) return false;
   const place = askedInfo.get(trny);
   askedInfo.delete(trny);
-  const { label, prize, ticket } = placeAward(p.Line, place);
+  afterShowdown(trny, () => showEndNotice(trny, place, p.Line));
+  return true;
+}
+
+// His end notice waits while one of the tournament's table windows still shows the hand that
+// ended it (its result stands until the next deal): until that clears, the window closes, or
+// this long has passed, so the dialog never covers the showdown the moment it took his chips.
+const kShowdownHoldMs = 5000;
+let sessionNo = 0; // a logout drops a notice still waiting
+
+function afterShowdown(trny, show) {
+  const session = sessionNo;
+  const end = Date.now() + kShowdownHoldMs;
+  const showing = () => [...(app.tables?.windows?.values() || [])]
+    .some((w) => w.type === "T" && tournamentOfEntry("T" + w.table) === trny && w.model.results.length > 0);
+  const wait = () => {
+    if (session !== sessionNo) return;
+    if (showing() && Date.now() < end) setTimeout(wait, 200);
+    else show();
+  };
+  wait();
+}
+
+function showEndNotice(trny, place, lines) {
+  const { label, prize, ticket } = placeAward(lines, place);
   const rows = [el("tr", { class: "zr-end-place" }, el("th", { text: label || t("ChopPlace") + " #" + place + ":" }), el("td", { text: prize || "\u2014" }))];
   if (ticket) rows.push(el("tr", { class: "zr-end-ticket" }, el("th", { text: "\ud83c\udfab" }), el("td", { text: ticket })));
   openDialog({
@@ -163,5 +188,4 @@ export function takeEndNotice(p) {
     body: [el("p", { class: "zr-note", text: t("GameFinished") }), el("table", { class: "zr-info" }, el("tbody", {}, rows))],
     buttons: [{ label: t("DialogOK"), primary: true }],
   });
-  return true;
 }

@@ -1,7 +1,8 @@
 // A sit-and-go against the real server, played to its end in chromium: the lobby's register
 // button for players in and out of the running field, during and after late registration,
 // a seated player's Register refused without a charge, and the notice of the place and prize
-// each player gets when he is out.
+// each player gets when he is out, which leaves the shown hands and the result of the hand
+// that took his chips uncovered.
 import { test, before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
 import { startServer, launchBrowser, screenshot, closeLeftContexts } from "./support/server.mjs";
@@ -116,6 +117,7 @@ test("register buttons follow the running field and late registration; the end n
 
   // Everybody goes all in until one is left; each player out gets his notice.
   const seated = [players.Ann, players.Bob, players.Cid];
+  for (const who of seated) await who.page.evaluate(watchBust);
   const end = Date.now() + 240000;
   const noticed = new Map();
   let runningRow = "";
@@ -147,6 +149,13 @@ test("register buttons follow the running field and late registration; the end n
     }
     if (!acted) await sleep(200);
   }
+  // The two players out (and the winner, whose seat goes with the run's end) were each seen
+  // leaving his seat with the result on the table, and for two seconds then (or until the
+  // next deal) nothing lay over it or over a shown hand.
+  const busts = [];
+  for (const who of seated) busts.push(...(await who.page.evaluate(() => window.zrBusts)).map((b) => ({ player: who.player, ...b })));
+  assert.ok(busts.length >= 2, JSON.stringify(busts));
+  assert.deepEqual(busts.filter((b) => !b.looks || b.problems.length), []);
   assert.match(runningRow, /^[123] \/ 3$/);
   const results = await server.api("TournamentsResults", { Name: T }, { allowError: true });
   const places = [...noticed.values()].sort();
@@ -160,6 +169,42 @@ test("register buttons follow the running field and late registration; the end n
   for (const who of all) assert.deepEqual(who.errors, []);
   for (const who of all) await who.context.close();
 });
+
+// Installed in a seated player's page: from the moment his tournament seat goes while the
+// table still shows the result of the hand that took his chips, for two seconds (or until the
+// next deal clears it) the result and every shown hand lie uncovered; each such moment is kept
+// in `zrBusts` with what lay over them.
+function watchBust() {
+  window.zrBusts = [];
+  const seated = new Map();
+  setInterval(() => {
+    for (const w of window.poker.tables.windows.values()) {
+      const now = w.model.mySeat() > 0;
+      const was = seated.get(w);
+      seated.set(w, now);
+      if (!was || now || !w.model.results.length) continue;
+      const bust = { looks: 0, problems: [] };
+      window.zrBusts.push(bust);
+      const end = Date.now() + 2000;
+      const look = () => {
+        if (Date.now() > end || !w.model.results.length) return;
+        bust.looks += 1;
+        const say = (what) => bust.problems.includes(what) || bust.problems.push(what);
+        const result = w.root.querySelector(".zt-result");
+        if (!result || !result.getBoundingClientRect().height) say("no result shown");
+        for (const e of [result, ...w.root.querySelectorAll(".zt-hand-cards.zt-open .zt-card")]) {
+          if (!e) continue;
+          const r = e.getBoundingClientRect();
+          if (!r.width || !r.height) continue;
+          const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+          if (hit !== e && !e.contains(hit)) say(`${e.className} under ${hit ? hit.className || hit.tagName : "nothing"}`);
+        }
+        setTimeout(look, 100);
+      };
+      look();
+    }
+  }, 100);
+}
 
 test("a registration's confirmation left open gives way to the table: the Ready button can be pressed", async () => {
   const players = [];
