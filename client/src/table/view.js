@@ -221,11 +221,7 @@ export class TableWindow {
   }
 
   fit() {
-    const compact = this.root.clientWidth > 0 && this.root.clientWidth < 900;
-    if (compact !== this.root.classList.contains("zt-compact")) {
-      this.root.classList.toggle("zt-compact", compact);
-      if (this.resultEl) this.placeResult();
-    }
+    this.root.classList.toggle("zt-compact", this.root.clientWidth > 0 && this.root.clientWidth < 900);
     const w = this.stageBox.clientWidth;
     const h = this.stageBox.clientHeight;
     if (!w || !h) return;
@@ -477,23 +473,20 @@ export class TableWindow {
     this.placeResult();
   }
 
-  // Where the result stands: at the desk at the head of the side pane (the chat, where the
-  // dealer says it, scrolls on); where the pane is folded away (a phone, a narrow window),
-  // in the action area, under the banners that stand there. A result of several pots may
-  // need more of that area than its fixed height leaves: the boxes and the hand helper give
-  // way to it while it stands (the server's buttons never do).
+  // Where the result stands: on a phone and on the tall stage in the action area, under the
+  // banners that stand there (the chat, where the dealer says it, is folded away); at the
+  // desk at the head of the side pane, over the chat. A result of several pots may need more
+  // of the action area than its fixed height leaves: the boxes and the hand helper give way
+  // to it while it stands (the server's buttons never do).
   placeResult() {
     const tall = this.shape.portrait || this.phone;
-    const inSide = !tall && !this.root.classList.contains("zt-compact");
     const c = this.controls;
-    const parent = inSide ? this.side : c;
-    const before = tall ? this.bannerRow : null;
-    if (this.resultEl.parentNode !== parent || (before ? this.resultEl.previousSibling !== before : parent.firstChild !== this.resultEl)) {
-      if (before) before.after(this.resultEl);
-      else parent.prepend(this.resultEl);
+    if (tall ? this.resultEl.previousSibling !== this.bannerRow : this.resultEl.parentNode !== this.side) {
+      if (tall) this.bannerRow.after(this.resultEl);
+      else this.side.prepend(this.resultEl);
     }
     c.classList.remove("zt-resultroom");
-    if (!inSide && this.resultEl.style.display !== "none" && overflows(c)) c.classList.add("zt-resultroom");
+    if (tall && this.resultEl.style.display !== "none" && overflows(c)) c.classList.add("zt-resultroom");
   }
 
   renderMiddle() {
