@@ -183,7 +183,7 @@ function watchBust() {
       const was = seated.get(w);
       seated.set(w, now);
       if (!was || now || !w.model.results.length) continue;
-      const bust = { looks: 0, problems: [] };
+      const bust = { looks: 0, shownCards: 0, problems: [] };
       window.zrBusts.push(bust);
       const end = Date.now() + 2000;
       const look = () => {
@@ -192,7 +192,9 @@ function watchBust() {
         const say = (what) => bust.problems.includes(what) || bust.problems.push(what);
         const result = w.root.querySelector(".zt-result");
         if (!result || !result.getBoundingClientRect().height) say("no result shown");
-        for (const e of [result, ...w.root.querySelectorAll(".zt-hand-cards.zt-open .zt-card")]) {
+        const cards = [...w.root.querySelectorAll(".zt-hand-cards.zt-open .zt-card")];
+        bust.shownCards = Math.max(bust.shownCards, cards.length);
+        for (const e of [result, ...cards]) {
           if (!e) continue;
           const r = e.getBoundingClientRect();
           if (!r.width || !r.height) continue;
