@@ -160,23 +160,17 @@ export function takeEndNotice(p) {
   return true;
 }
 
-// His end notice waits while one of the tournament's table windows still shows the hand that
-// ended it (its result stands until the next deal): until that clears, the window closes, or
-// this long has passed, so the dialog never covers the showdown the moment it took his chips.
-const kShowdownHoldMs = 5000;
+// His end notice waits while one of the tournament's table windows still shows the result of
+// the hand that ended his run (the window's `afterResult`), so it never covers that showdown.
 let sessionNo = 0; // a logout drops a notice still waiting
 
 function afterShowdown(trny, show) {
   const session = sessionNo;
-  const end = Date.now() + kShowdownHoldMs;
-  const showing = () => [...(app.tables?.windows?.values() || [])]
-    .some((w) => w.type === "T" && tournamentOfEntry("T" + w.table) === trny && w.model.results.length > 0);
-  const wait = () => {
-    if (session !== sessionNo) return;
-    if (showing() && Date.now() < end) setTimeout(wait, 200);
-    else show();
-  };
-  wait();
+  const shown = () => session === sessionNo && show();
+  const win = [...(app.tables?.windows?.values() || [])]
+    .find((w) => w.type === "T" && tournamentOfEntry("T" + w.table) === trny && w.model.results.length > 0);
+  if (win) win.afterResult(shown);
+  else shown();
 }
 
 function showEndNotice(trny, place, lines) {

@@ -2,11 +2,11 @@
 // button for players in and out of the running field, during and after late registration,
 // a seated player's Register refused without a charge, and the notice of the place and prize
 // each player gets when he is out, which leaves the shown hands and the result of the hand
-// that took his chips uncovered.
+// that took his chips uncovered, as does the offer to enter again that comes with his bust.
 import { test, before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
 import { startServer, launchBrowser, screenshot, closeLeftContexts } from "./support/server.mjs";
-import { playerPage, waitPacket, sleep, shownButtons, click } from "./support/table-play.mjs";
+import { playerPage, waitPacket, sleep, shownButtons, click, win } from "./support/table-play.mjs";
 import { closeDialogs } from "./support/player.mjs";
 
 const T = "Cup";
@@ -30,6 +30,13 @@ before(async () => {
   });
   await server.api("TournamentsOnline", { Name: "Sprint" });
   for (const p of ["Eve", "Fay", "Gil", "Hob"]) await server.createAccount(p, p.toLowerCase() + "pw12", { Balance: "100" });
+  // Open to late entries and one re-entry: a player out while it is open is offered another.
+  await server.api("TournamentsAdd", {
+    Name: "Again", Seats: "4", MaxEntrants: "4", MinPlayers: "2", StartOnDemand: "Yes", LateRegMinutes: "10", MaxReentries: "1",
+    BuyIn: "10", EntryFee: "0", StartingChips: "1000", TurnClock: "120", TurnWarning: "10",
+  });
+  await server.api("TournamentsOnline", { Name: "Again" });
+  for (const p of ["Ivy", "Jon"]) await server.createAccount(p, p.toLowerCase() + "pw12", { Balance: "100" });
   browser = await launchBrowser();
 });
 after(async () => {
@@ -207,6 +214,49 @@ function watchBust() {
     }
   }, 100);
 }
+
+test("the offer to enter again that comes with his bust waits for the result of the hand that took his chips", async () => {
+  const again = "Again - Table 1";
+  const players = [];
+  for (const name of ["Ivy", "Jon"]) {
+    const who = await playerPage(browser, server, name);
+    const from = who.packets.length;
+    await who.page.evaluate(() => window.pokerClient.request("Register", { Table: "Again", Type: "T" }));
+    await waitPacket(who, (p) => p.Command === "Message" && /registered/.test(p.Text || ""), from);
+    players.push(who);
+  }
+  for (const who of players) {
+    await waitPacket(who, (p) => p.Command === "OpenTable" && p.Table === again);
+    await closeDialogs(who.page);
+    await who.page.evaluate(watchBust);
+  }
+  // Both go all in until one is out.
+  const offered = (who) => who.packets.some((p) => p.Command === "Message" && /Late registration is still available/.test(p.Text || ""));
+  const end = Date.now() + 180000;
+  while (!players.some(offered)) {
+    assert.ok(Date.now() < end, "nobody was offered another entry");
+    for (const who of players) {
+      const names = await shownButtons(who, again).catch(() => []);
+      const pick = ["Ready", "Raise", "Bet", "Call", "Check"].find((n) => names.includes(n)) || "";
+      if (!pick) continue;
+      if (pick === "Raise" || pick === "Bet") {
+        const box = who.page.locator(`.zt-window[data-table="${again}"] .zt-amount`);
+        await box.fill("999999", { timeout: 2000 }).then(() => box.dispatchEvent("input")).catch(() => {});
+      }
+      await click(who, again, pick).catch(() => {});
+    }
+    await sleep(200);
+  }
+  const out = players.find(offered);
+  // The offer is shown, once the result has stood.
+  await win(out, again).locator(".zt-dialogs", { hasText: "Late registration is still available" }).waitFor({ timeout: 15000 });
+  await screenshot(out.page, "tournament-reentry-offer");
+  const busts = await out.page.evaluate(() => window.zrBusts);
+  assert.ok(busts.length >= 1, JSON.stringify(busts));
+  assert.deepEqual(busts.filter((b) => !b.looks || b.problems.length), []);
+  for (const who of players) assert.deepEqual(who.errors, []);
+  for (const who of players) await who.context.close();
+});
 
 test("a registration's confirmation left open gives way to the table: the Ready button can be pressed", async () => {
   const players = [];

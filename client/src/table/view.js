@@ -21,6 +21,8 @@ import { renderSeats, nameShownHands, studFanBox, studFanShown, ownBetPoint, own
 
 const kCardW = 50;
 const kCardH = 70;
+// How long what comes with his losing the seat waits at most for the hand's result.
+const kResultHoldMs = 5000;
 
 // Whether a part drawn in a box reaches past its padding (a column that stacks from its end
 // runs over at its start, which its scroll height does not count).
@@ -268,6 +270,7 @@ export class TableWindow {
 
   destroy() {
     clearInterval(this.timer);
+    for (const show of this.afterResults || []) show();
     if (this.resizer) this.resizer.disconnect();
     if (this.paneResizer) this.paneResizer.disconnect();
     if (this.root.parentNode) this.root.parentNode.removeChild(this.root);
@@ -319,7 +322,13 @@ export class TableWindow {
         break;
       case "message": {
         const m = this.model.messages.shift();
-        if (m) openMessage(this, m.title, m.text);
+        if (!m) break;
+        // One that comes with his chips gone (a tournament's offer to enter again) waits for
+        // the result of the hand that took them.
+        const open = () => openMessage(this, m.title, m.text);
+        const mine = this.model.mySeat();
+        if (mine && this.model.seats[mine].chips > 0) open();
+        else this.afterResult(open);
         break;
       }
       case "mixed":
@@ -456,6 +465,7 @@ export class TableWindow {
       this.resultEl.replaceChildren(...lines.map((text) => el("div", { class: "zt-resultline", text })));
     }
     this.resultEl.style.display = lines.length ? "" : "none";
+    if (!m.results.length) for (const show of this.afterResults || []) show();
     const seated = m.mySeat() > 0;
     this.leaveIcon.style.display = seated ? "" : "none";
     // A tournament adds chips only by its rebuys, which the table's price tells.
@@ -487,6 +497,24 @@ export class TableWindow {
     }
     c.classList.remove("zt-resultroom");
     if (tall && this.resultEl.style.display !== "none" && overflows(c)) c.classList.add("zt-resultroom");
+  }
+
+  // Runs `show` once the hand's result has stood: at once when none stands, else when the
+  // next deal clears it, the window closes, or kResultHoldMs have passed (a tournament's last
+  // hand has no next deal). What comes with his losing his seat (a message, the notice of his
+  // place) so never covers the showdown that took his chips.
+  afterResult(show) {
+    if (!this.model.results.length) {
+      show();
+      return;
+    }
+    const run = () => {
+      clearTimeout(timer);
+      this.afterResults = this.afterResults.filter((f) => f !== run);
+      show();
+    };
+    const timer = setTimeout(run, kResultHoldMs);
+    this.afterResults = [...(this.afterResults || []), run];
   }
 
   renderMiddle() {
