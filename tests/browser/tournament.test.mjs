@@ -143,16 +143,7 @@ test("register buttons follow the running field and late registration; the end n
         noticed.set(who.player, await who.page.locator("#zr-trny-end .zr-end-place").evaluate((row) => [...row.children].map((c) => c.textContent.trim()).join(" ")));
         await screenshot(who.page, "tournament-end-" + who.player);
       }
-      const names = await shownButtons(who, table).catch(() => []);
-      const pick = ["Ready", "Raise", "Bet", "Call", "Check"].find((n) => names.includes(n)) || "";
-      if (!pick) continue;
-      if (pick === "Raise" || pick === "Bet") {
-        // The most the box takes is the whole stack.
-        const box = who.page.locator(`.zt-window[data-table="${table}"] .zt-amount`);
-        await box.fill("999999", { timeout: 2000 }).then(() => box.dispatchEvent("input")).catch(() => {});
-      }
-      await click(who, table, pick).catch(() => {});
-      acted = true;
+      if (await allInStep(who, table)) acted = true;
     }
     if (!acted) await sleep(200);
   }
@@ -176,6 +167,21 @@ test("register buttons follow the running field and late registration; the end n
   for (const who of all) assert.deepEqual(who.errors, []);
   for (const who of all) await who.context.close();
 });
+
+// One step of playing all in: "Ready" when asked, the whole stack at a raise or bet, else a
+// call or check. Answers whether he acted.
+async function allInStep(who, table) {
+  const names = await shownButtons(who, table).catch(() => []);
+  const pick = ["Ready", "Raise", "Bet", "Call", "Check"].find((n) => names.includes(n)) || "";
+  if (!pick) return false;
+  if (pick === "Raise" || pick === "Bet") {
+    // The most the box takes is the whole stack.
+    const box = who.page.locator(`.zt-window[data-table="${table}"] .zt-amount`);
+    await box.fill("999999", { timeout: 2000 }).then(() => box.dispatchEvent("input")).catch(() => {});
+  }
+  await click(who, table, pick).catch(() => {});
+  return true;
+}
 
 // Installed in a seated player's page: from the moment his tournament seat goes while the
 // table still shows the result of the hand that took his chips, for two seconds (or until the
@@ -235,16 +241,7 @@ test("the offer to enter again that comes with his bust waits for the result of 
   const end = Date.now() + 180000;
   while (!players.some(offered)) {
     assert.ok(Date.now() < end, "nobody was offered another entry");
-    for (const who of players) {
-      const names = await shownButtons(who, again).catch(() => []);
-      const pick = ["Ready", "Raise", "Bet", "Call", "Check"].find((n) => names.includes(n)) || "";
-      if (!pick) continue;
-      if (pick === "Raise" || pick === "Bet") {
-        const box = who.page.locator(`.zt-window[data-table="${again}"] .zt-amount`);
-        await box.fill("999999", { timeout: 2000 }).then(() => box.dispatchEvent("input")).catch(() => {});
-      }
-      await click(who, again, pick).catch(() => {});
-    }
+    for (const who of players) await allInStep(who, again);
     await sleep(200);
   }
   const out = players.find(offered);
