@@ -316,15 +316,31 @@ TEST(DisasmTest, InstructionTexts) {
   }
 }
 
+// A single encoding and its text without the address and its three blanks.
+struct TextCase {
+  TCpuMode mode;
+  const char* bytes;
+  const char* text;
+};
+// Each case decoded alone (32-bit code at $1000, 64-bit code at $401000): valid, of all its
+// bytes, and written as given.
+template <size_t N>
+void ExpectTexts(const TextCase (&cases)[N]) {
+  for (const TextCase& c : cases) {
+    std::vector<uint8_t> b = Hex(c.bytes);
+    TInstructionInfo in =
+        DecodeBytes(b.data(), b.size(), c.mode == cm32 ? 0x1000 : 0x401000, c.mode);
+    ASSERT_TRUE(in.IsValid) << c.bytes;
+    EXPECT_EQ(in.Length, b.size()) << c.bytes;
+    std::string text = InstructionText(in, false);
+    EXPECT_EQ(text.substr(text.find("   ") + 3), c.text) << c.bytes;
+  }
+}
+
 // Each group opcode is named by its reg field (or whole ModRM byte) with its own operands:
 // the reg field is no register operand.
 TEST(DisasmTest, GroupOpcodeTexts) {
-  struct Case {
-    TCpuMode mode;
-    const char* bytes;
-    const char* text;  // without the address and its three blanks
-  };
-  const Case cases[] = {
+  const TextCase cases[] = {
       {cm32, "0F 00 C0", "sldt    eax"},
       {cm32, "0F 00 18", "ltr     word ptr [eax]"},
       {cm32, "0F 01 10", "lgdt    [eax]"},
@@ -400,25 +416,13 @@ TEST(DisasmTest, GroupOpcodeTexts) {
       {cm32, "0F C5 C1 05", "pextrw  eax, mm1, 5"},
       {cm64, "C4 E3 F9 22 C0 01", "vpinsrq xmm0, xmm0, rax, 1"},
   };
-  for (const Case& c : cases) {
-    std::vector<uint8_t> b = Hex(c.bytes);
-    TInstructionInfo in = DecodeBytes(b.data(), b.size(), 0x401000, c.mode);
-    ASSERT_TRUE(in.IsValid) << c.bytes;
-    EXPECT_EQ(in.Length, b.size()) << c.bytes;
-    std::string text = InstructionText(in);
-    EXPECT_EQ(text.substr(text.find("   ") + 3), c.text) << c.bytes;
-  }
+  ExpectTexts(cases);
 }
 
 // The forms whose register kinds, operand order, names, scaled displacements, decorators and
 // x87 operands are easy to get wrong, each as the report writes it.
 TEST(DisasmTest, SingleEncodingTexts) {
-  struct Case {
-    TCpuMode mode;
-    const char* bytes;
-    const char* text;  // without the address and its three blanks
-  };
-  const Case cases[] = {
+  const TextCase cases[] = {
       // General and MMX registers beside vector ones.
       {cm64, "F2 48 0F 2A C2", "cvtsi2sd xmm0, rdx"},
       {cm64, "F2 0F 2C C1", "cvttsd2si eax, xmm1"},
@@ -470,27 +474,14 @@ TEST(DisasmTest, SingleEncodingTexts) {
       {cm64, "62 F1 7C 18 2F C1", "vcomiss xmm0, xmm1{sae}"},
       {cm64, "62 F1 7D 4A 74 C9", "vpcmpeqb k1{k2}, zmm0, zmm1"},
   };
-  for (const Case& c : cases) {
-    std::vector<uint8_t> b = Hex(c.bytes);
-    TInstructionInfo in = DecodeBytes(b.data(), b.size(), 0x401000, c.mode);
-    if (c.mode == cm32) in = DecodeBytes(b.data(), b.size(), 0x1000, c.mode);
-    ASSERT_TRUE(in.IsValid) << c.bytes;
-    EXPECT_EQ(in.Length, b.size()) << c.bytes;
-    std::string text = InstructionText(in, false);
-    EXPECT_EQ(text.substr(text.find("   ") + 3), c.text) << c.bytes;
-  }
+  ExpectTexts(cases);
 }
 
 // Each immediate at the value the processor uses, at the operand's size: the sign-extending
 // forms with their extended value, the signed forms (69, 6B, 80-83) with their sign. Returns
 // and stack forms say which they are: far, 16-bit, or near and of the mode's size.
 TEST(DisasmTest, ImmediatesAndSizedForms) {
-  struct Case {
-    TCpuMode mode;
-    const char* bytes;
-    const char* text;  // without the address and its three blanks
-  };
-  const Case cases[] = {
+  const TextCase cases[] = {
       {cm64, "6A FF", "push    $ffffffffffffffff"},
       {cm32, "6A FF", "push    $ffffffff"},
       {cm64, "6A 7F", "push    $7f"},
@@ -551,15 +542,7 @@ TEST(DisasmTest, ImmediatesAndSizedForms) {
       {cm32, "66 60", "pushaw"},
       {cm32, "66 E8 10 00", "callw   +$10 ($1014)"},
   };
-  for (const Case& c : cases) {
-    std::vector<uint8_t> b = Hex(c.bytes);
-    TInstructionInfo in =
-        DecodeBytes(b.data(), b.size(), c.mode == cm32 ? 0x1000 : 0x401000, c.mode);
-    ASSERT_TRUE(in.IsValid) << c.bytes;
-    EXPECT_EQ(in.Length, b.size()) << c.bytes;
-    std::string text = InstructionText(in, false);
-    EXPECT_EQ(text.substr(text.find("   ") + 3), c.text) << c.bytes;
-  }
+  ExpectTexts(cases);
 }
 
 // Bytes that are no instruction: "db" lines, one per byte read when the bytes ran out before
