@@ -270,24 +270,40 @@ uint32_t WrittenRegisters(const TInstructionInfo& in, const TZydisResult& z) {
 void UpdateRegisters(const TInstructionInfo& in, const TZydisResult& z, TRegisterState& regs,
                      uintptr_t immAddr) {
   int rexB = in.Rex & 1 ? 8 : 0, rexR = in.Rex & 4 ? 8 : 0;
+  const bool rexW = (in.Rex & 8) != 0;
   if (in.Encoding == ieLegacy && in.Map == 0) {
     uint8_t op = in.Byte;
+    const uint8_t immSize = static_cast<uint8_t>(z.ins.raw.imm[0].size / 8);
     if (op >= 0xB8 && op <= 0xBF && !in.Opsize) {
-      regs.imm[(op & 7) + rexB] = immAddr;
+      regs.imm[(op & 7) + rexB] = {immAddr, immSize, false};
       return;
     }
     if (op == 0xC7 && (in.ModRm >> 6) == 3 && !in.Opsize) {
-      regs.imm[(in.ModRm & 7) + rexB] = immAddr;
+      regs.imm[(in.ModRm & 7) + rexB] = {immAddr, immSize, rexW};
       return;
     }
-    if (op == 0x8B && (in.ModRm >> 6) == 3) {
-      regs.imm[((in.ModRm >> 3) & 7) + rexR] = regs.imm[(in.ModRm & 7) + rexB];
+    if (op == 0x8B && (in.ModRm >> 6) == 3 && !in.Opsize) {
+      TKnownImmediate copy = regs.imm[(in.ModRm & 7) + rexB];
+      // A 32-bit move in 64-bit mode keeps the low four bytes and zero-extends them.
+      if (in.Mode == cm64 && !rexW && copy.size > 4) copy.size = 4;
+      if (in.Mode == cm64 && !rexW) copy.signExtended = false;
+      regs.imm[((in.ModRm >> 3) & 7) + rexR] = copy;
       return;
     }
   }
   uint32_t mask = WrittenRegisters(in, z);
   for (int r = 0; r < 16; ++r)
-    if (mask & (1u << r)) regs.imm[r] = 0;
+    if (mask & (1u << r)) regs.imm[r] = {};
+}
+
+// The value a register holds after loading the known immediate; false when unreadable.
+bool KnownValue(const TKnownImmediate& known, uint64_t& value) {
+  value = 0;
+  if (!known.address || known.size == 0 || known.size > 8) return false;
+  if (!GuardedRead(known.address, &value, known.size)) return false;
+  const unsigned bits = known.size * 8u;
+  if (known.signExtended && bits < 64 && (value >> (bits - 1)) & 1) value |= ~uint64_t{0} << bits;
+  return true;
 }
 
 }  // namespace
@@ -402,21 +418,19 @@ TInstructionInfo DecodeBytes(const uint8_t* bytes, size_t count, uintptr_t addre
         if (!in.IsValid) return in;
       } else if (registers && resolveThroughRegisters && !in.HasSib && in.DispSize == 0 &&
                  !addr16) {
-        int base = rm + ((in.Rex & 1) ? 8 : 0);
-        uintptr_t known = registers->imm[base];
-        if (known) {
-          uint64_t regValue = 0;
-          if (GuardedRead(known, &regValue, 4)) {
-            if (mod == 3) {
-              in.PTarget = known;
-              in.Target = static_cast<uintptr_t>(regValue);
-            } else {
-              in.PPTarget = static_cast<uintptr_t>(regValue);
-              uint64_t value = 0;
-              in.IsValid = GuardedRead(in.PPTarget, &value, static_cast<size_t>(ptrSize));
-              in.Target = static_cast<uintptr_t>(value);
-            }
-            in.TargetSize = 4;
+        const TKnownImmediate& known = registers->imm[rm + ((in.Rex & 1) ? 8 : 0)];
+        uint64_t regValue = 0;
+        if (KnownValue(known, regValue)) {
+          if (mod == 3) {
+            in.PTarget = known.address;
+            in.Target = static_cast<uintptr_t>(regValue);
+            in.TargetSize = known.size;
+          } else {
+            in.PPTarget = static_cast<uintptr_t>(regValue);
+            uint64_t value = 0;
+            in.IsValid = GuardedRead(in.PPTarget, &value, static_cast<size_t>(ptrSize));
+            in.Target = static_cast<uintptr_t>(value);
+            in.TargetSize = ptrSize;
           }
         }
       }
@@ -434,7 +448,7 @@ TInstructionInfo DecodeBytes(const uint8_t* bytes, size_t count, uintptr_t addre
     in.TargetSize = 0;
   }
   if (registers) {
-    if (in.Encoding == ieLegacy && in.Map == 0 && (in.Rep || in.Repne)) registers->imm[1] = 0;
+    if (in.Encoding == ieLegacy && in.Map == 0 && (in.Rep || in.Repne)) registers->imm[1] = {};
     UpdateRegisters(in, z, *registers, immAddr);
   }
   return in;

@@ -23,10 +23,17 @@ bool GuardedRead(uintptr_t source, void* destination, size_t count);
 // As many bytes as are readable from source, up to count.
 size_t GuardedReadSome(uintptr_t source, void* destination, size_t count);
 
-// Per register (rax..r15, or eax..edi), the address in the code of an immediate most recently
-// loaded into it, 0 when unknown.
+// An immediate a register was loaded from: where it stands in the code, its size in bytes and
+// how the processor widens it (a REX.W C7 sign-extends its 4 bytes, a B8+r without REX.W
+// zero-extends them, movabs has 8).
+struct TKnownImmediate {
+  uintptr_t address = 0;  // 0: the register's value is unknown
+  uint8_t size = 0;
+  bool signExtended = false;
+};
+// Per register (rax..r15, or eax..edi), the immediate most recently loaded into it.
 struct TRegisterState {
-  uintptr_t imm[16] = {};
+  TKnownImmediate imm[16] = {};
 };
 
 enum TInstrEncoding : uint8_t { ieLegacy, ieVex, ieEvex, ieXop, ie3DNow };

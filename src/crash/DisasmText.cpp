@@ -92,11 +92,44 @@ std::string MnemonicOf(const TInstructionInfo& in, const TZydisResult& z) {
       ((in.Byte >= 0xB8 && in.Byte <= 0xBF && z.ins.raw.imm[0].size == 64) ||
        (in.Byte >= 0xA0 && in.Byte <= 0xA3 && z.ins.address_width == 64)))
     name = "movabs";
+  // Stack and return forms whose operands do not show their operand size carry it in the
+  // name, as objdump writes them: far returns ("retf", "retfw", "retfq") and the 16-bit forms
+  // ("retw", "leavew", "enterw", "pushw" of an immediate or a segment register, "callw").
+  const bool word = z.ins.operand_width == 16 || in.Opsize;
   switch (z.ins.mnemonic) {
     case ZYDIS_MNEMONIC_PUSHF:
     case ZYDIS_MNEMONIC_POPF:
     case ZYDIS_MNEMONIC_IRET:
       if (z.ins.operand_width == 16) name += "w";
+      break;
+    case ZYDIS_MNEMONIC_RET:
+      if (z.ins.meta.branch_type == ZYDIS_BRANCH_TYPE_FAR) {
+        name = "retf";
+        if (z.ins.operand_width == 16) name += "w";
+        if (z.ins.operand_width == 64) name += "q";
+      } else if (word) {
+        name += "w";
+      }
+      break;
+    case ZYDIS_MNEMONIC_LEAVE:
+    case ZYDIS_MNEMONIC_ENTER:
+    case ZYDIS_MNEMONIC_PUSHA:
+    case ZYDIS_MNEMONIC_POPA:
+      if (word) name += "w";
+      break;
+    case ZYDIS_MNEMONIC_PUSH:
+    case ZYDIS_MNEMONIC_POP: {
+      const ZydisDecodedOperand& op = z.ops[0];
+      const bool sizeUnseen = op.type == ZYDIS_OPERAND_TYPE_IMMEDIATE ||
+                              (op.type == ZYDIS_OPERAND_TYPE_REGISTER &&
+                               ZydisRegisterGetClass(op.reg.value) == ZYDIS_REGCLASS_SEGMENT);
+      if (sizeUnseen && z.ins.operand_width == 16) name += "w";
+      break;
+    }
+    case ZYDIS_MNEMONIC_CALL:
+    case ZYDIS_MNEMONIC_JMP:
+      if (in.Map == 0 && (in.Byte == 0xE8 || in.Byte == 0xE9) && z.ins.operand_width == 16)
+        name += "w";
       break;
     default:
       break;
@@ -160,7 +193,13 @@ std::string ImmediateText(const TInstructionInfo& in, const TZydisResult& z,
       in.Encoding == ieLegacy && in.Map == 0 &&
       (in.Byte == 0x69 || in.Byte == 0x6B || (in.Byte >= 0x80 && in.Byte <= 0x83));
   if (signedForm) return SignedNumber(op.imm.value.s, false);
-  return HexNumber(Truncated(op.imm.value.u, op.size));
+  // The value the processor uses: an immediate it sign-extends (push 6A and 68, the REX.W
+  // forms of C7, A9 and the accumulator arithmetic) counts at the operand's size, every
+  // other one at its encoded size.
+  const int width = op.imm.is_signed && z.ins.operand_width > op.size && z.ins.operand_width <= 64
+                        ? z.ins.operand_width
+                        : op.size;
+  return HexNumber(Truncated(op.imm.value.u, width));
 }
 
 // Mnemonic and operands of a valid instruction, by Zydis' visible operands in Intel order.
@@ -238,7 +277,7 @@ std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
   if (d.attributes & (ZYDIS_ATTRIB_HAS_REP | ZYDIS_ATTRIB_HAS_REPE)) prefix += "rep ";
   if (d.attributes & ZYDIS_ATTRIB_HAS_REPNE) prefix += "repne ";
   if (d.attributes & ZYDIS_ATTRIB_HAS_BND) prefix += "bnd ";
-  if (in.Encoding == ieLegacy && in.Map == 0 && in.Byte == 0xC3 && in.Rep) prefix += "repz ";
+  if (in.Encoding == ieLegacy && in.Map == 0 && in.Byte == 0xC3 && in.Rep) prefix += "rep ";
   for (const std::string& o : ops) {
     if (!operandsOut.empty()) operandsOut += ", ";
     operandsOut += o;
@@ -253,36 +292,38 @@ namespace {
 // The module image holding an address, cached per call site only by the caller.
 bool ImageOf(uintptr_t address, TModuleImage& image) { return ModuleOfAddress(address, image); }
 
-std::string TargetName(uintptr_t target, const TModuleImage* from) {
-  std::string name = CodeAddrName(target);
-  if (name.empty()) {
-    // A stub (PLT entry): name the target of its jump.
-    TInstructionInfo stub = DecodeInstruction(target);
-    for (int i = 0; i < 2 && stub.IsValid && !stub.Jmp && !stub.Call; ++i)
-      stub = DecodeInstruction(stub.NextAddr);  // endbr64, bnd prefixes
-    if (stub.IsValid && stub.Jmp && stub.Target && stub.Target != target)
-      name = CodeAddrName(stub.Target);
-    // Not yet bound (lazy binding): the name of the stub's jump slot.
-    if (name.empty() && stub.IsValid && stub.Jmp && stub.PPTarget) {
-      name = JumpSlotName(stub.PPTarget);
-      if (!name.empty()) {
-        TModuleImage image;
-        if (ImageOf(stub.Target, image) && !image.isProgram && (!from || from->path != image.path))
-          name += " (" + FileNameOnly(image.path) + ")";
-        return name;
-      }
-    }
-    if (name.empty()) {
-      TAddressSymbol info;
-      if (AddressSymbolInfo(target, info) && info.functionStart == target) name = info.function;
-    }
-  }
-  if (name.empty()) return name;
+// A name with the file name of the module holding named appended, for a module other than
+// the program, unless the name brings its own parenthesis.
+std::string WithModule(std::string name, uintptr_t named) {
   TModuleImage image;
-  if (ImageOf(target, image) && !image.isProgram && name.find('(') == std::string::npos &&
-      (!from || from->path != image.path))
+  if (!name.empty() && name.find('(') == std::string::npos && ImageOf(named, image) &&
+      !image.isProgram)
     name += " (" + FileNameOnly(image.path) + ")";
   return name;
+}
+
+// The name of a branch target; for a stub (PLT entry) the name of its jump's target, whose
+// module is the one named.
+std::string TargetName(uintptr_t target) {
+  std::string name = CodeAddrName(target);
+  if (!name.empty()) return WithModule(name, target);
+  TInstructionInfo stub = DecodeInstruction(target);
+  for (int i = 0; i < 2 && stub.IsValid && !stub.Jmp && !stub.Call; ++i)
+    stub = DecodeInstruction(stub.NextAddr);  // endbr64, bnd prefixes
+  if (stub.IsValid && stub.Jmp && stub.Target && stub.Target != target) {
+    name = CodeAddrName(stub.Target);
+    if (!name.empty()) return WithModule(name, stub.Target);
+  }
+  // Not yet bound (lazy binding): the name of the stub's jump slot, without a module: the
+  // one that will hold the function is not known yet.
+  if (stub.IsValid && stub.Jmp && stub.PPTarget) {
+    name = JumpSlotName(stub.PPTarget);
+    if (!name.empty()) return name;
+  }
+  TAddressSymbol info;
+  if (AddressSymbolInfo(target, info) && info.functionStart == target)
+    return WithModule(info.function, target);
+  return {};
 }
 
 // Printable text at an address: up to 100 characters that look like a message.
@@ -312,27 +353,44 @@ std::string TextAt(uintptr_t address) {
   return text;
 }
 
-std::string Comment(const TInstructionInfo& in) {
-  TModuleImage image;
-  bool haveImage = ImageOf(in.InstrAddr, image);
-  if ((in.Call || in.Jmp) && in.Target) {
-    std::string name = TargetName(in.Target, haveImage ? &image : nullptr);
-    return name;
+// Whether the instruction reads its memory operand (a load; lea only computes the address).
+bool ReadsMemory(const TInstructionInfo& in) {
+  TZydisResult z;
+  disasm::ZydisRedecode(in, z);
+  if (!z.Ok()) return false;
+  for (int i = 0; i < z.ins.operand_count; ++i) {
+    const ZydisDecodedOperand& op = z.ops[i];
+    if (op.type == ZYDIS_OPERAND_TYPE_MEMORY && op.visibility != ZYDIS_OPERAND_VISIBILITY_HIDDEN)
+      return op.mem.type == ZYDIS_MEMOP_TYPE_MEM && (op.actions & ZYDIS_OPERAND_ACTION_MASK_READ);
   }
-  if (!haveImage) return {};
+  return false;
+}
+
+std::string Comment(const TInstructionInfo& in) {
+  if ((in.Call || in.Jmp) && in.Target) return TargetName(in.Target);
+  TModuleImage image;
+  if (!ImageOf(in.InstrAddr, image)) return {};
   uintptr_t end = std::max(image.codeEnd, image.dataEnd);
   auto inImage = [&](uintptr_t v) { return v > image.base && v + 100 <= end; };
-  std::vector<uintptr_t> candidates;
+  // The address a memory operand or an immediate gives, and whether the value stored there
+  // stands for it: for a load from memory, and for the immediate of a size-marked opcode.
+  struct Candidate {
+    uintptr_t address;
+    bool stored;
+  };
+  std::vector<Candidate> candidates;
   if (in.RipRelative)
-    candidates.push_back(in.NextAddr + in.Disp);
+    candidates.push_back({in.NextAddr + in.Disp, ReadsMemory(in)});
   else if (in.DispSize == 4 && !in.HasSib && in.Mode == cm32)
-    candidates.push_back(static_cast<uint32_t>(in.Disp));
-  if (in.ImmSize >= 4) candidates.push_back(static_cast<uintptr_t>(in.Imm));
-  for (uintptr_t v : candidates) {
+    candidates.push_back({static_cast<uint32_t>(in.Disp), ReadsMemory(in)});
+  if (in.ImmSize >= 4) candidates.push_back({static_cast<uintptr_t>(in.Imm), SizeMarked(in)});
+  for (Candidate c : candidates) {
+    uintptr_t v = c.address;
     if (!inImage(v)) continue;
-    uintptr_t pointed = 0;
-    if (GuardedRead(v, &pointed, sizeof pointed) && inImage(pointed) && !in.RipRelative)
-      v = pointed;
+    uint64_t pointed = 0;
+    if (c.stored && GuardedRead(v, &pointed, in.Mode == cm64 ? 8 : 4) &&
+        inImage(static_cast<uintptr_t>(pointed)))
+      v = static_cast<uintptr_t>(pointed);
     std::string name = CodeAddrName(v);
     if (!name.empty()) return name;
     std::string text = TextAt(v);

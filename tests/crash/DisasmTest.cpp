@@ -153,11 +153,76 @@ TEST(DisasmTest, BranchTargets) {
   TRegisterState regs;
   uintptr_t base = reinterpret_cast<uintptr_t>(loaded);
   DecodeBytes(loaded, 5, base, cm32, &regs, true);
-  EXPECT_EQ(regs.imm[0], base + 1);
+  EXPECT_EQ(regs.imm[0].address, base + 1);
   TInstructionInfo resolved = DecodeBytes(loaded + 5, 2, base + 5, cm32, &regs, true);
   EXPECT_TRUE(resolved.Call);
   EXPECT_EQ(resolved.Target, 0x402000u);
   EXPECT_EQ(resolved.PTarget, base + 1);
+}
+
+// A register loaded from an immediate holds it as the processor widens it: a call through it
+// reads the immediate at its size and extension.
+TEST(DisasmTest, TargetsThroughRegistersReadTheLoadedImmediateAsTheProcessorDoes) {
+  struct Case {
+    const char* load;  // loads rax; its last 8 or 4 bytes are the immediate
+    uint64_t immediate;
+    uintptr_t target;
+    int size;
+  };
+  const Case cases[] = {
+      {"48 B8", 0x00007FCCD3D28200, 0x00007FCCD3D28200, 8},  // movabs rax, imm64
+      {"48 C7 C0", 0x80402000, 0xFFFFFFFF80402000, 4},       // mov rax, imm32 sign-extended
+      {"B8", 0x80402000, 0x80402000, 4},                     // mov eax, imm32 zero-extended
+      {"48 C7 C0", 0x00402000, 0x00402000, 4},               // positive: the same either way
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> code = Hex(c.load);
+    const size_t immAt = code.size();
+    const size_t immSize = std::string(c.load) == "48 B8" ? 8 : 4;
+    code.resize(immAt + immSize);
+    std::memcpy(code.data() + immAt, &c.immediate, immSize);
+    const size_t callAt = code.size();
+    code.push_back(0xFF);
+    code.push_back(0xD0);  // call rax
+    const uintptr_t base = reinterpret_cast<uintptr_t>(code.data());
+    TRegisterState regs;
+    TInstructionInfo load = DecodeBytes(code.data(), callAt, base, cm64, &regs, true);
+    ASSERT_EQ(load.NextAddr, base + callAt) << c.load;
+    EXPECT_EQ(regs.imm[0].address, base + immAt) << c.load;
+    TInstructionInfo call = DecodeBytes(code.data() + callAt, 2, base + callAt, cm64, &regs, true);
+    EXPECT_TRUE(call.Call) << c.load;
+    EXPECT_EQ(call.Target, c.target) << c.load;
+    EXPECT_EQ(call.PTarget, base + immAt) << c.load;
+    EXPECT_EQ(call.TargetSize, c.size) << c.load;
+  }
+
+  // movabs of a pointer cell's 64-bit address, then call [rax]: the target is read from the
+  // cell; a 32-bit copy of the register keeps only the low half.
+  // The cell in a mapping of its own: above 4 GiB, where a 32-bit read would cut its address.
+  const long page = sysconf(_SC_PAGESIZE);
+  void* area = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(area, MAP_FAILED);
+  uintptr_t& cell = *static_cast<uintptr_t*>(area);
+  cell = 0x00007F0012345678;
+  const uintptr_t cellAddress = reinterpret_cast<uintptr_t>(&cell);
+  ASSERT_GT(cellAddress, uintptr_t{0xFFFFFFFF});
+  std::vector<uint8_t> code = Hex("48 B8 00 00 00 00 00 00 00 00 FF 10 8B C8");
+  std::memcpy(code.data() + 2, &cellAddress, 8);
+  const uintptr_t base = reinterpret_cast<uintptr_t>(code.data());
+  TRegisterState regs;
+  DecodeBytes(code.data(), 10, base, cm64, &regs, true);
+  TRegisterState copied = regs;
+  DecodeBytes(code.data() + 12, 2, base + 12, cm64, &copied, true);  // mov ecx, eax
+  EXPECT_EQ(copied.imm[1].address, base + 2);
+  EXPECT_EQ(copied.imm[1].size, 4);
+  EXPECT_FALSE(copied.imm[1].signExtended);
+  TInstructionInfo viaCell = DecodeBytes(code.data() + 10, 2, base + 10, cm64, &regs, true);
+  EXPECT_TRUE(viaCell.IsValid && viaCell.Call);
+  EXPECT_EQ(viaCell.PPTarget, cellAddress);
+  EXPECT_EQ(viaCell.Target, cell);
+  EXPECT_EQ(viaCell.TargetSize, 8);
+  EXPECT_EQ(InstructionText(viaCell, false).find("db"), std::string::npos);
+  munmap(area, page);
 }
 
 // Which registers' known immediates an instruction forgets: those it writes, hidden
@@ -191,20 +256,20 @@ TEST(DisasmTest, RegisterEffects) {
   const char* const names[8] = {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi"};
   for (const Case& c : cases) {
     TRegisterState regs;
-    for (int r = 0; r < 8; ++r) regs.imm[r] = 0x1000 + r;
+    for (int r = 0; r < 8; ++r) regs.imm[r] = {0x1000u + r, 4, false};
     std::vector<uint8_t> b = Hex(c.bytes);
     ASSERT_TRUE(DecodeBytes(b.data(), b.size(), 0x401000, cm32, &regs).IsValid) << c.bytes;
     std::string cleared;
     for (int r = 0; r < 8; ++r)
-      if (!regs.imm[r]) cleared += std::string(cleared.empty() ? "" : " ") + names[r];
+      if (!regs.imm[r].address) cleared += std::string(cleared.empty() ? "" : " ") + names[r];
     EXPECT_EQ(cleared, c.cleared) << c.bytes;
   }
   // A move from a register carries the immediate's address along.
   TRegisterState regs;
-  regs.imm[0] = 0x1234;
+  regs.imm[0] = {0x1234, 4, false};
   const uint8_t move[2] = {0x8B, 0xC8};  // mov ecx, eax
   DecodeBytes(move, 2, 0x401000, cm32, &regs);
-  EXPECT_EQ(regs.imm[1], 0x1234u);
+  EXPECT_EQ(regs.imm[1].address, 0x1234u);
 }
 
 TEST(DisasmTest, InstructionTexts) {
@@ -251,15 +316,31 @@ TEST(DisasmTest, InstructionTexts) {
   }
 }
 
+// A single encoding and its text without the address and its three blanks.
+struct TextCase {
+  TCpuMode mode;
+  const char* bytes;
+  const char* text;
+};
+// Each case decoded alone (32-bit code at $1000, 64-bit code at $401000): valid, of all its
+// bytes, and written as given.
+template <size_t N>
+void ExpectTexts(const TextCase (&cases)[N]) {
+  for (const TextCase& c : cases) {
+    std::vector<uint8_t> b = Hex(c.bytes);
+    TInstructionInfo in =
+        DecodeBytes(b.data(), b.size(), c.mode == cm32 ? 0x1000 : 0x401000, c.mode);
+    ASSERT_TRUE(in.IsValid) << c.bytes;
+    EXPECT_EQ(in.Length, b.size()) << c.bytes;
+    std::string text = InstructionText(in, false);
+    EXPECT_EQ(text.substr(text.find("   ") + 3), c.text) << c.bytes;
+  }
+}
+
 // Each group opcode is named by its reg field (or whole ModRM byte) with its own operands:
 // the reg field is no register operand.
 TEST(DisasmTest, GroupOpcodeTexts) {
-  struct Case {
-    TCpuMode mode;
-    const char* bytes;
-    const char* text;  // without the address and its three blanks
-  };
-  const Case cases[] = {
+  const TextCase cases[] = {
       {cm32, "0F 00 C0", "sldt    eax"},
       {cm32, "0F 00 18", "ltr     word ptr [eax]"},
       {cm32, "0F 01 10", "lgdt    [eax]"},
@@ -335,25 +416,13 @@ TEST(DisasmTest, GroupOpcodeTexts) {
       {cm32, "0F C5 C1 05", "pextrw  eax, mm1, 5"},
       {cm64, "C4 E3 F9 22 C0 01", "vpinsrq xmm0, xmm0, rax, 1"},
   };
-  for (const Case& c : cases) {
-    std::vector<uint8_t> b = Hex(c.bytes);
-    TInstructionInfo in = DecodeBytes(b.data(), b.size(), 0x401000, c.mode);
-    ASSERT_TRUE(in.IsValid) << c.bytes;
-    EXPECT_EQ(in.Length, b.size()) << c.bytes;
-    std::string text = InstructionText(in);
-    EXPECT_EQ(text.substr(text.find("   ") + 3), c.text) << c.bytes;
-  }
+  ExpectTexts(cases);
 }
 
 // The forms whose register kinds, operand order, names, scaled displacements, decorators and
 // x87 operands are easy to get wrong, each as the report writes it.
 TEST(DisasmTest, SingleEncodingTexts) {
-  struct Case {
-    TCpuMode mode;
-    const char* bytes;
-    const char* text;  // without the address and its three blanks
-  };
-  const Case cases[] = {
+  const TextCase cases[] = {
       // General and MMX registers beside vector ones.
       {cm64, "F2 48 0F 2A C2", "cvtsi2sd xmm0, rdx"},
       {cm64, "F2 0F 2C C1", "cvttsd2si eax, xmm1"},
@@ -405,15 +474,75 @@ TEST(DisasmTest, SingleEncodingTexts) {
       {cm64, "62 F1 7C 18 2F C1", "vcomiss xmm0, xmm1{sae}"},
       {cm64, "62 F1 7D 4A 74 C9", "vpcmpeqb k1{k2}, zmm0, zmm1"},
   };
-  for (const Case& c : cases) {
-    std::vector<uint8_t> b = Hex(c.bytes);
-    TInstructionInfo in = DecodeBytes(b.data(), b.size(), 0x401000, c.mode);
-    if (c.mode == cm32) in = DecodeBytes(b.data(), b.size(), 0x1000, c.mode);
-    ASSERT_TRUE(in.IsValid) << c.bytes;
-    EXPECT_EQ(in.Length, b.size()) << c.bytes;
-    std::string text = InstructionText(in, false);
-    EXPECT_EQ(text.substr(text.find("   ") + 3), c.text) << c.bytes;
-  }
+  ExpectTexts(cases);
+}
+
+// Each immediate at the value the processor uses, at the operand's size: the sign-extending
+// forms with their extended value, the signed forms (69, 6B, 80-83) with their sign. Returns
+// and stack forms say which they are: far, 16-bit, or near and of the mode's size.
+TEST(DisasmTest, ImmediatesAndSizedForms) {
+  const TextCase cases[] = {
+      {cm64, "6A FF", "push    $ffffffffffffffff"},
+      {cm32, "6A FF", "push    $ffffffff"},
+      {cm64, "6A 7F", "push    $7f"},
+      {cm64, "68 00 00 00 80", "push    $ffffffff80000000"},
+      {cm32, "68 00 00 00 80", "push    $80000000"},
+      {cm64, "48 C7 44 24 08 FF FF FF FF", "mov     qword ptr [rsp+8], $ffffffffffffffff"},
+      {cm64, "C7 44 24 08 FF FF FF FF", "mov     dword ptr [rsp+8], $ffffffff"},
+      {cm32, "C7 45 FC 00 F0 FF FF", "mov     dword ptr [ebp-4], $fffff000"},
+      {cm64, "48 C7 C0 00 00 00 80", "mov     rax, $ffffffff80000000"},
+      {cm64, "B8 00 00 00 80", "mov     eax, $80000000"},
+      {cm64, "48 A9 00 00 00 80", "test    rax, $ffffffff80000000"},
+      {cm32, "A9 00 00 00 80", "test    eax, $80000000"},
+      {cm64, "48 05 48 FF FF FF", "add     rax, $ffffffffffffff48"},
+      {cm64, "48 25 F0 FF FF FF", "and     rax, $fffffffffffffff0"},
+      {cm64, "48 2D 10 00 00 80", "sub     rax, $ffffffff80000010"},
+      {cm64, "48 3D 00 F0 FF FF", "cmp     rax, $fffffffffffff000"},
+      {cm64, "3D 00 F0 FF FF", "cmp     eax, $fffff000"},
+      {cm32, "05 48 FF FF FF", "add     eax, $ffffff48"},
+      {cm32, "66 25 00 FF", "and     ax, $ff00"},
+      {cm64, "A8 FF", "test    al, $ff"},
+      {cm64, "66 C7 00 FF FF", "mov     word ptr [rax], $ffff"},
+      // Not sign-extended: at their encoded size.
+      {cm64, "C1 E0 05", "shl     eax, 5"},
+      {cm64, "C2 F0 FF", "ret     $fff0"},
+      {cm64, "66 0F 70 C1 FF", "pshufd  xmm0, xmm1, $ff"},
+      {cm64, "E4 FF", "in      al, $ff"},
+      // The signed forms keep their sign.
+      {cm64, "83 F8 FF", "cmp     eax, -1"},
+      {cm64, "48 83 F8 FF", "cmp     rax, -1"},
+      {cm64, "48 81 F8 00 F0 FF FF", "cmp     rax, -$1000"},
+      {cm32, "81 C4 00 F0 FF FF", "add     esp, -$1000"},
+      {cm64, "48 6B C0 F0", "imul    rax, rax, -$10"},
+      {cm64, "48 69 C0 00 F0 FF FF", "imul    rax, rax, -$1000"},
+      {cm32, "6B C0 09", "imul    eax, eax, 9"},
+      {cm64, "80 C0 FF", "add     al, -1"},
+      // Far returns, 16-bit forms, and the near forms of the mode's size.
+      {cm64, "CB", "retf"},
+      {cm64, "66 CB", "retfw"},
+      {cm64, "48 CB", "retfq"},
+      {cm64, "CA 10 00", "retf    $10"},
+      {cm32, "66 CA 10 00", "retfw   $10"},
+      {cm64, "C3", "ret"},
+      {cm64, "66 C3", "retw"},
+      {cm64, "66 C2 F3 25", "retw    $25f3"},
+      {cm32, "66 C3", "retw"},
+      {cm64, "F3 C3", "rep ret"},
+      {cm64, "C9", "leave"},
+      {cm64, "66 C9", "leavew"},
+      {cm32, "66 C9", "leavew"},
+      {cm64, "66 C8 10 00 01", "enterw  $10, $1"},
+      {cm64, "66 6A 27", "pushw   $27"},
+      {cm64, "66 6A FF", "pushw   $ffff"},
+      {cm32, "66 68 00 80", "pushw   $8000"},
+      {cm64, "66 0F A0", "pushw   fs"},
+      {cm32, "66 1F", "popw    ds"},
+      {cm32, "0F A0", "push    fs"},
+      {cm64, "66 50", "push    ax"},
+      {cm32, "66 60", "pushaw"},
+      {cm32, "66 E8 10 00", "callw   +$10 ($1014)"},
+  };
+  ExpectTexts(cases);
 }
 
 // Bytes that are no instruction: "db" lines, one per byte read when the bytes ran out before
@@ -468,22 +597,64 @@ TEST(DisasmTest, CallsThroughStubsNameTheImport) {
   ASSERT_FALSE(sections.empty());
   std::istringstream objdump(
       RunCommand("objdump -d -w" + sections + " '" + self.path + "'").output);
-  uintptr_t stub = 0;
-  while (std::getline(objdump, line))
+  uintptr_t stub = 0, getpidStub = 0;
+  while (std::getline(objdump, line)) {
     if (line.find(" <dlopen@plt>:") != std::string::npos)
       stub = std::stoull(line, nullptr, 16) + self.bias;
+    if (line.find(" <getpid@plt>:") != std::string::npos)
+      getpidStub = std::stoull(line, nullptr, 16) + self.bias;
+  }
   ASSERT_NE(stub, 0u);
   const uint8_t call[5] = {0xE8, 0x00, 0x01, 0x00, 0x00};
   TInstructionInfo in = DecodeBytes(call, 5, stub - 0x105, cm64);
   ASSERT_EQ(in.Target, stub);
   std::string text = InstructionText(in);
   EXPECT_NE(text.find("  ; dlopen"), std::string::npos) << text;
+  // The module named is the one that holds the function, not the stub's (the program).
+  ASSERT_NE(getpidStub, 0u);
+  ASSERT_NE(getpid(), 0);  // bound now, if it was lazily bound
+  TInstructionInfo toLibc = DecodeBytes(call, 5, getpidStub - 0x105, cm64);
+  std::string libcText = InstructionText(toLibc);
+  EXPECT_TRUE(libcText.ends_with("getpid (libc.so.6)")) << libcText;
 
   // A lazily bound stub's cell holds the address after its jump: still a jump.
   TInstructionInfo jump = DecodeInstruction(stub);
   for (int i = 0; i < 2 && !jump.Jmp; ++i) jump = DecodeInstruction(jump.NextAddr);
   EXPECT_TRUE(jump.Jmp);
   EXPECT_NE(jump.PPTarget, 0u);
+}
+
+const char* volatile gListedMessage = "a message the listing shows beside its load";
+void ListedHandler() { ASSERT_NE(gListedMessage, nullptr); }
+void (*volatile gListedHandler)() = &ListedHandler;
+
+// A load from a global pointer is commented with what the pointer holds (8 bytes in 64-bit
+// code): its text or its function's name. lea takes the address itself, as does a store.
+TEST(DisasmTest, LoadsFromGlobalPointersShowWhatTheyPointAt) {
+  // Instructions made to stand inside the program's code, referring to the globals.
+  const uintptr_t at = reinterpret_cast<uintptr_t>(&ListedHandler);
+  auto ripRelative = [&](const char* opcode, const volatile void* to) {
+    std::vector<uint8_t> b = Hex(opcode);
+    const int64_t disp = static_cast<int64_t>(reinterpret_cast<uintptr_t>(to)) -
+                         static_cast<int64_t>(at + b.size() + 4);
+    const int32_t disp32 = static_cast<int32_t>(disp);
+    EXPECT_EQ(disp32, disp);
+    b.resize(b.size() + 4);
+    std::memcpy(b.data() + b.size() - 4, &disp32, 4);
+    return InstructionText(DecodeBytes(b.data(), b.size(), at, cm64));
+  };
+  const std::string message = "; 'a message the listing shows beside its load'";
+  std::string load = ripRelative("48 8B 05", &gListedMessage);  // mov rax, [rip+gListedMessage]
+  EXPECT_TRUE(load.ends_with(message)) << load;
+  std::string handler = ripRelative("48 8B 05", &gListedHandler);
+  EXPECT_NE(handler.find("; "), std::string::npos) << handler;
+  EXPECT_NE(handler.find("ListedHandler"), std::string::npos) << handler;
+  std::string lea = ripRelative("48 8D 05", &gListedMessage);  // lea rax, [rip+gListedMessage]
+  EXPECT_EQ(lea.find(';'), std::string::npos) << lea;
+  std::string store = ripRelative("48 89 05", &gListedMessage);  // mov [rip+...], rax
+  EXPECT_EQ(store.find(';'), std::string::npos) << store;
+  std::string leaText = ripRelative("48 8D 05", gListedMessage);  // lea of the text itself
+  EXPECT_TRUE(leaText.ends_with(message)) << leaText;
 }
 
 // objdump's instruction starts, ascending, for the code between start and stop of a file.
@@ -647,7 +818,9 @@ Convention MatchMnemonic(const std::string& theirs, const std::string& ours, boo
 }
 
 // One operand reduced to what both texts must agree on: a register's name, a memory
-// operand's base, index, scale and displacement, or "imm" for any immediate or target.
+// operand's base, index, scale and displacement, or an immediate's value ("#" and decimal) at
+// objdump's width: the operand's size, where our signed forms and relative targets differ only
+// in how they write it.
 std::string NumberText(std::string_view t, bool& ok) {
   ok = true;
   bool negative = false;
@@ -674,7 +847,36 @@ bool IsRegisterName(std::string_view t) {
   for (char c : t) hex = hex && std::isxdigit(static_cast<unsigned char>(c));
   return !hex;
 }
-std::string CanonicalOperand(std::string op, bool ours, TCpuMode mode, std::string& mask) {
+struct OperandContext {
+  bool ours;
+  TCpuMode mode;
+  uint64_t bias;    // our address of the instruction less objdump's
+  int signedWidth;  // the operand size of a signed form (69, 6B, 80-83), else 0
+};
+std::string ImmediateValue(const std::string& op, const OperandContext& c) {
+  bool ok = false;
+  std::string text = op;
+  // Our relative target: the displacement, then the absolute target in parentheses.
+  const size_t open = text.find('(');
+  const bool target = c.ours && open != std::string::npos;
+  if (target) text = text.substr(open + 1, text.find(')') - open - 1);
+  // A far pointer, segment and offset.
+  if (size_t colon = text.find(':'); colon != std::string::npos) {
+    std::string segment = ImmediateValue(text.substr(0, colon), c);
+    return segment + ":" + ImmediateValue(text.substr(colon + 1), c);
+  }
+  // objdump writes its numbers in hexadecimal, a branch target without "0x".
+  if (!c.ours && !text.starts_with("0x")) text = "0x" + text;
+  uint64_t v = std::stoull(NumberText(text, ok));
+  if (!ok) return "bad immediate " + op;
+  if (target) v -= c.bias;
+  if (c.ours && !target && text[0] == '-' && c.signedWidth && c.signedWidth < 64)
+    v &= (uint64_t{1} << c.signedWidth) - 1;
+  return "#" + std::to_string(v);
+}
+std::string CanonicalOperand(std::string op, const OperandContext& c, std::string& mask) {
+  const bool ours = c.ours;
+  const TCpuMode mode = c.mode;
   // Decorators: the opmask is compared; rounding and broadcasts are not.
   for (size_t open; (open = op.find('{')) != std::string::npos;) {
     size_t close = op.find('}', open);
@@ -692,7 +894,7 @@ std::string CanonicalOperand(std::string op, bool ours, TCpuMode mode, std::stri
   for (const char* seg : kSegs)
     if (size_t a = lower.find(seg); a != std::string::npos) segAt = a;
   if (bracket == std::string::npos && (ours || segAt == std::string::npos))
-    return IsRegisterName(lower) ? lower : "imm";
+    return IsRegisterName(lower) ? lower : ImmediateValue(lower, c);
   // Memory: [base+index*scale+disp], or objdump's absolute "ds:0x1234".
   std::string inner = bracket == std::string::npos
                           ? lower.substr(segAt + 3)
@@ -722,14 +924,14 @@ std::string CanonicalOperand(std::string op, bool ours, TCpuMode mode, std::stri
   return "[" + base + "," + index + "*" + (index.empty() ? "" : scale) + "," +
          std::to_string(disp) + "]";
 }
-std::vector<std::string> CanonicalOperands(const std::string& operands, bool ours, TCpuMode mode,
+std::vector<std::string> CanonicalOperands(const std::string& operands, const OperandContext& c,
                                            std::string& mask) {
   std::vector<std::string> out;
   if (operands.empty()) return out;
   size_t at = 0;
   while (true) {
     size_t comma = operands.find(',', at);
-    out.push_back(CanonicalOperand(operands.substr(at, comma - at), ours, mode, mask));
+    out.push_back(CanonicalOperand(operands.substr(at, comma - at), c, mask));
     if (comma == std::string::npos) break;
     at = comma + 1;
   }
@@ -740,6 +942,7 @@ std::vector<std::string> CanonicalOperands(const std::string& operands, bool our
 struct ObjdumpLine {
   std::string text;
   int length = 0;
+  uint64_t address = 0;
 };
 
 // Each instruction line of objdump's listing (Intel syntax) with its file address.
@@ -761,6 +964,7 @@ void ForEachObjdumpLine(const std::string& listing,
     size_t tab = rest.find('\t');
     if (tab == std::string_view::npos) continue;  // the tail of a long instruction's bytes
     ObjdumpLine entry;
+    entry.address = address;
     entry.length = static_cast<int>((rest.substr(0, tab).find_last_not_of(' ') + 2) / 3);
     entry.text = std::string(rest.substr(tab + 1));
     if (entry.text.find("(bad)") == std::string::npos) visit(address, std::move(entry));
@@ -803,10 +1007,30 @@ struct MnemonicComparison {
       kind = theirs.mnemonic + " / " + ours.mnemonic;
     } else if (convention != Convention::sizedString && convention != Convention::nop) {
       std::string theirMask, ourMask;
-      std::vector<std::string> a = CanonicalOperands(theirs.operands, false, in.Mode, theirMask);
-      std::vector<std::string> b = CanonicalOperands(ours.operands, true, in.Mode, ourMask);
-      if (convention == Convention::predicate && !b.empty() && b.back() == "imm") b.pop_back();
-      if (a != b || theirMask != ourMask) kind = "operands of " + theirs.mnemonic;
+      const bool signedForm =
+          in.Encoding == ieLegacy && in.Map == 0 &&
+          (in.Byte == 0x69 || in.Byte == 0x6B || (in.Byte >= 0x80 && in.Byte <= 0x83));
+      const int width = !signedForm                          ? 0
+                        : in.Byte == 0x80 || in.Byte == 0x82 ? 8
+                        : in.Opsize                          ? 16
+                        : in.Rex & 8                         ? 64
+                                                             : 32;
+      const uint64_t bias = in.InstrAddr - objdump.address;
+      std::vector<std::string> a =
+          CanonicalOperands(theirs.operands, {false, in.Mode, bias, width}, theirMask);
+      std::vector<std::string> b =
+          CanonicalOperands(ours.operands, {true, in.Mode, bias, width}, ourMask);
+      if (convention == Convention::predicate && !b.empty() && b.back()[0] == '#') b.pop_back();
+      auto withoutImmediates = [](std::vector<std::string> v) {
+        v.erase(
+            std::remove_if(v.begin(), v.end(), [](const std::string& o) { return o[0] == '#'; }),
+            v.end());
+        return v;
+      };
+      if (withoutImmediates(a) != withoutImmediates(b) || theirMask != ourMask)
+        kind = "operands of " + theirs.mnemonic;
+      else if (a != b)
+        kind = "immediates of " + theirs.mnemonic;
     }
     if (kind.empty()) return;
     auto& d = differences[kind];
