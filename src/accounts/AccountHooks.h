@@ -4,6 +4,7 @@
 // store, bound by BindAccountServices so tests can watch the writes), the seats at both
 // engines' tables, the player sessions and chips in play, and the console's view settings.
 // Until bound, each answers nothing, false, empty or 0.
+#include <memory>
 #include <string>
 
 #include "accounts/CallbackQueue.h"
@@ -35,18 +36,38 @@ IAccountRecords& AccountRecords();
 void BindAccountRecords(IAccountRecords* records);
 using ScopedAccountRecords = TScopedSeam<IAccountRecords, AccountRecords, BindAccountRecords>;
 
+// Every tournament's registrations held still for an account deletion (see
+// IAccountSeats::HoldEntries); let go with the object.
+class IEntryHold {
+ public:
+  virtual ~IEntryHold() = default;
+  // Takes the player off every registration list that holds no money of his (a free entry,
+  // or a ticket's, which goes with the account); nothing is refunded. False, changing
+  // nothing, while a registration holds his money.
+  virtual bool DropEntries(const std::string& player) = 0;
+};
+
 // The tables of both engines (bound by the service host, which knows both).
 class IAccountSeats {
  public:
   virtual ~IAccountSeats() = default;
   // True while the player holds a seat at a ring table (a reservation included) or at a
-  // tournament table.
+  // tournament table, or a place in a run that has still to pay him.
   virtual bool PlayerSeated(const std::string& player) = 0;
+  // Holds every tournament's registrations until the answer goes: no registration comes
+  // between a deletion's checks and the deletion. Taken inside the deletion's money step.
+  virtual std::unique_ptr<IEntryHold> HoldEntries() = 0;
 };
 
 class TNullAccountSeats : public IAccountSeats {
  public:
   bool PlayerSeated(const std::string&) override { return false; }
+  std::unique_ptr<IEntryHold> HoldEntries() override {
+    struct TNoEntries final : IEntryHold {
+      bool DropEntries(const std::string&) override { return true; }
+    };
+    return std::make_unique<TNoEntries>();
+  }
 };
 
 IAccountSeats& AccountSeats();

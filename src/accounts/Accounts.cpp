@@ -702,17 +702,31 @@ bool AddNewAccount(std::string_view player, const TAccountDataPtr& acct) {
   return AccountList().AddKeyObject(player, acct);
 }
 
-TDeleteAccountResult DeleteAccount(std::string_view player, std::string_view source) {
+TDeleteAccountResult DeleteAccount(std::string_view player, std::string_view source,
+                                   const std::function<bool(const TAccountData&)>& mayDelete) {
   const std::string name(player);
-  if (!AccountSessions().FindPlayerSessionID(name).empty()) return daLoggedIn;
-  // Tables seat and pay only inside money steps: holding one, the seat test and the
-  // deletion cannot be split by a buy-in or a payout.
+  IAccountSessions& sessions = AccountSessions();
+  if (!sessions.FindPlayerSessionID(name).empty()) return daLoggedIn;
+  // A registration takes the entry under its tournament's lock: with every tournament held
+  // from the checks to the deletion, none comes between them. The step keeps the dropped
+  // entries and the deleted record one write.
+  std::unique_ptr<IEntryHold> entries;  // let go after the step; its notices go out then
   TMoneyStep step;
+  entries = AccountSeats().HoldEntries();
   if (AccountSeats().PlayerSeated(name)) return daSeated;
+  // Chips on a table or paid into a tournament would be lost with the record.
+  for (bool primary : {true, false})
+    if (sessions.RingChipsInPlay(name, primary) != 0 ||
+        sessions.TourneyChipsInPlay(name, primary) != 0)
+      return daSeated;
   ZRHold<TAccountData> acct = GetAccount(name);
   if (!acct) return daNotFound;
+  if (mayDelete && !mayDelete(*acct)) return daDenied;
   if (!MoneyDoorError().empty()) return daNotSaved;
   const std::string stored = acct->Player();
+  // Before the record goes: a list left holding his name would seat, and pay, the next
+  // account of that name.
+  if (!entries->DropEntries(stored)) return daSeated;
   Currency bal = 0, bal2 = 0;
   acct->DeleteRecord(bal, bal2);
   acct.Release();

@@ -9,6 +9,7 @@
 // operations call the log, the player data, the view queue and the store's queue while
 // still holding it (none of those ever calls back into an account).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -191,14 +192,28 @@ ZRHold<TAccountData> GetAccount(std::string_view player);
 // SetEmail keeps; an account dropped from AccountList may still be among them.
 std::vector<TAccountDataPtr> AccountsWithEmail(std::string_view email);
 
-enum TDeleteAccountResult : uint8_t { daDeleted, daLoggedIn, daSeated, daNotFound, daNotSaved };
-// The deletion behind the console's and the API's delete commands (they add their own
-// texts): refused while the player is logged in or holds a seat at any table; otherwise the
-// record is deleted, its balances go to the house Master balances with the source
-// "API " + player (source given) and it leaves AccountList. The checks and the deletion are
-// one money step, so no table can seat or pay the player in between. Refused (daNotSaved)
-// while Accounts.db cannot store money changes: the balances would come back at a restart.
-TDeleteAccountResult DeleteAccount(std::string_view player, std::string_view source);
+enum TDeleteAccountResult : uint8_t {
+  daDeleted,
+  daLoggedIn,
+  daSeated,
+  daNotFound,
+  daDenied,
+  daNotSaved
+};
+// The one deletion behind every door that deletes an account (the console, the API; they
+// add their own texts). Refused, in this order: while the player is logged in; while he
+// holds a seat or reservation at a ring table, a seat at a tournament table or a place in a
+// run that has still to pay him, or has money in play (chips on a table, a paid
+// registration); when there is no such account; when mayDelete (if given) refuses it; while
+// Accounts.db cannot store money changes (the balances would come back at a restart).
+// Otherwise every registration holding no money of his (free, or a ticket's, which goes
+// with the account) is taken off its tournament's list, nothing refunded, then the record is
+// deleted, its balances go to the house Master balances with the source source + " " +
+// player, and it leaves AccountList. The checks and the deletion are one money step with
+// every tournament's registrations held, so no registration comes between them.
+TDeleteAccountResult DeleteAccount(
+    std::string_view player, std::string_view source,
+    const std::function<bool(const TAccountData&)>& mayDelete = nullptr);
 // Binds what other modules reach of the accounts: the e-mail index behind EmailInUse, the
 // house hand numbers behind the shuffles, and the rights profiles' Accounts.db records and
 // account rows. Called once at service start-up, before the stores load.

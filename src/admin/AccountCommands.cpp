@@ -12,7 +12,6 @@
 #include "accounts/PData.h"
 #include "admin/AdminCommandsInternal.h"
 #include "admin/GameFamilies.h"
-#include "admin/TournamentControl.h"
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
 #include "foundation/SysSettings.h"
@@ -298,52 +297,13 @@ void CmdAccountsEdit(TAdminSession& s, const TStringList& p) {
 }
 
 void CmdAccountsDelete(TAdminSession& s, const TStringList& p) {
-  IAccountSessions& sessions = AccountSessions();
-  auto chipsInPlay = [&](const std::string& player) {
-    for (bool primary : {true, false}) {
-      if (sessions.RingChipsInPlay(player, primary) != 0) return true;
-      if (sessions.TourneyChipsInPlay(player, primary) != 0) return true;
-    }
-    return false;
-  };
   std::string reply;
   int count = 0;
   AccountsGUIQueue().QueueAdd("Pause", "*");
+  const auto mayDelete = [&s](const TAccountData& acct) { return s.CanWriteAcct(acct.Creator()); };
   for (const std::string& name : ParseJSONArray(p.Values("Accounts"))) {
-    if (!sessions.FindPlayerSessionID(name).empty()) {
-      AddReplyLine(reply, name + " is currently logged in (delete failed)");
-      continue;
-    }
-    // Chips on a table or paid into a tournament would be lost with the record.
-    if (AccountSeats().PlayerSeated(name) || chipsInPlay(name)) {
-      AddReplyLine(reply, name + " is currently seated at one or more tables (delete failed)");
-      continue;
-    }
-    std::string player;
-    {
-      ZRHold<TAccountData> acct = GetAccount(name);
-      if (!acct) {
-        AddReplyLine(reply, name + " account not found (delete failed)");
-        continue;
-      }
-      if (!s.CanWriteAcct(acct->Creator())) {
-        AddReplyLine(reply, "NonCreator write access denied for: " + name);
-        continue;
-      }
-      player = acct->Player();
-    }
-    for (const std::string& key : TTrnyFamily::Keys()) {
-      ZRHold<TTournament> t = TournamentList().GetKey<TTournament>(key);
-      if (!t) continue;
-      bool waiting = false;
-      {
-        ReadGuard g(t->Lock());
-        waiting = t->Waiting.HasName(player);
-      }
-      if (waiting) TournamentControl().QueueCommand(*t, "Unregister", player);
-    }
     // DeleteAccount adds " " + player to the source of its house bookings.
-    switch (DeleteAccount(player, Source(s) + ", Player:")) {
+    switch (DeleteAccount(name, Source(s) + ", Player:", mayDelete)) {
       case daDeleted:
         ++count;
         break;
@@ -355,6 +315,9 @@ void CmdAccountsDelete(TAdminSession& s, const TStringList& p) {
         break;
       case daNotFound:
         AddReplyLine(reply, name + " account not found (delete failed)");
+        break;
+      case daDenied:
+        AddReplyLine(reply, "NonCreator write access denied for: " + name);
         break;
       case daNotSaved:
         AddReplyLine(reply, name + ": " + kMoneyNotSavedText + " (delete failed)");

@@ -119,6 +119,10 @@ void ImportGames(TAdminSession& s, const TStringList& p) {
     const std::string name = st.GameID.Value;
     std::string error = st.Validate(false);
     if (error.empty() && Kind::List().IsObject(name)) error = Kind::kExists;
+    // Kept, as definitions move between rooms before their images do, but never started
+    // with the game server, whose start would refuse it.
+    const std::string missing = error.empty() ? st.MissingFileOnly() : "";
+    if (!missing.empty()) st.AutoStart.Value = "No";
     if (error.empty()) {
       try {
         auto game = Kind::Object::Create(name, "");
@@ -132,6 +136,7 @@ void ImportGames(TAdminSession& s, const TStringList& p) {
         } else {
           LogData().AddEvent("Table", name + " created (" + admin + ")");
           Kind::Queue().QueueAdd("Add", name);
+          if (!missing.empty()) Note(notes, name + ": " + missing + "; imported with AutoStart No");
           ++count;
         }
       } catch (const std::exception& e) {

@@ -23,6 +23,7 @@
 #include "foundation/Secrets.h"
 #include "foundation/SystemDB.h"
 #include "foundation/Text.h"
+#include "foundation/WriteAheadLog.h"
 #include "ring/RingGameSettings.h"
 #include "tournaments/TournamentSettings.h"
 
@@ -308,8 +309,13 @@ std::string CopyStoreForDownload(const std::string& path) {
   const std::string copy = WithSlash(Globals().DataFolder()) + std::string(kCopyPrefix) +
                            RandomHex(8) + std::string(kCopySuffix);
   st->lock(true);
-  const TResult r = CopyStoreFile(path, copy);
+  const TResult log = CheckWriteAheadLog(Globals().DataFolder(), st->file);
+  const TResult r = log.Ok() ? CopyStoreFile(path, copy) : TResult{};
   st->lock(false);
+  if (!log.Ok()) {
+    if (log.error.find("-wal is damaged: ") != std::string::npos) throw EStoreDamaged(log.error);
+    throw std::runtime_error(log.error);
+  }
   if (!r.Ok()) throw std::runtime_error(r.error);
   // The online backup copies pages as they lie: a page damaged on disk comes along, and a
   // copy that is no good is no way back. The check's read-only connection leaves the files

@@ -43,8 +43,10 @@ bool IsStoreFile(const std::string& path);
 // (SQLite's online backup) into a new owner-only file in the data folder, under a name no
 // store name or "*.db" matches, and answers its path. The copy must pass SQLite's
 // quick_check: one that does not raises EStoreDamaged ("<file> is damaged: <first
-// problem>", the store's own name: the store itself is damaged). Raises the reason, no copy
-// left.
+// problem>", the store's own name: the store itself is damaged). Its live write-ahead log
+// is judged first as the start judges it: damaged, it raises EStoreDamaged with the log's
+// verdict ("<file>-wal is damaged: ..."), since a copy would lose its commits. Raises the
+// reason, no copy left.
 struct EStoreDamaged : std::runtime_error {
   using std::runtime_error::runtime_error;
 };

@@ -169,16 +169,6 @@ bool AcceptHash(TAcctSettings& st) {
   return true;
 }
 
-// Chips the player has on a table or in a tournament's buy-ins.
-bool ChipsInPlay(const std::string& player) {
-  IAccountSessions& sessions = AccountSessions();
-  for (bool primary : {true, false}) {
-    if (sessions.RingChipsInPlay(player, primary) != 0) return true;
-    if (sessions.TourneyChipsInPlay(player, primary) != 0) return true;
-  }
-  return false;
-}
-
 // Token commands share their checks; kind is "Permission" or "Ticket".
 void TokenCommand(const TStringList& params, const std::string& caller, bool json, Reply& reply,
                   bool ticket) {
@@ -394,11 +384,6 @@ void APIAccountsDelete(const TStringList& params, const std::string& caller, boo
                        Reply& reply) {
   std::string player = APIParam(params, "Player");
   if (ZRHold<TAccountData> acct = GetAccount(player)) player = acct->Player();
-  // Chips on a table or paid into a tournament would be lost with the record.
-  if (ChipsInPlay(player)) {
-    reply = APIError(json, "Player currently seated at one or more tables");
-    return;
-  }
   static constexpr TStateRefusal kRefusals[] = {
       {StateBits(daLoggedIn), "Player currently logged in"},
       {StateBits(daSeated), "Player currently seated at one or more tables"},
@@ -406,7 +391,6 @@ void APIAccountsDelete(const TStringList& params, const std::string& caller, boo
       {StateBits(daNotSaved), kMoneyNotSavedText},
   };
   if (APIRefused(DeleteAccount(player, "API"), kRefusals, json, reply)) return;
-  AccountsGUIQueue().QueueAdd("Del", player);
   reply = APIOk(json);
   LogAPICall(params, caller);
 }

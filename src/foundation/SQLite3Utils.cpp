@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "foundation/EventLog.h"
 #include "foundation/StoreHealth.h"
@@ -28,6 +29,18 @@ void CheckStoreFile(const std::string& path, const std::string& name) {
   if (!S_ISREG(st.st_mode)) throw ESQLite3Error(name + " is not a regular file");
   if (::access(path.c_str(), R_OK) != 0)
     throw ESQLite3Error(name + " cannot be read: " + std::strerror(errno));
+}
+
+// A store that is a link whose target is gone (a folder not mounted, moved or renamed)
+// would be created empty behind it, or fail with SQLite's "unable to open database file":
+// it is named with the link instead.
+void CheckStoreLink(const std::string& path, const std::string& name) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return;
+  if (::stat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR)) return;
+  std::error_code ec;
+  const std::string target = std::filesystem::read_symlink(path, ec).string();
+  throw ESQLite3Error(name + " is a link to " + target + ", which does not exist");
 }
 
 std::string CodeText(std::string_view fileName, std::string_view what, int code,
@@ -58,6 +71,7 @@ TStoreOpenResult OpenStoreDatabase(TSQLite3Database& db, const std::string& fold
   const std::string path = StorePath(folder, fileName);
   const std::string name(fileName);
   try {
+    CheckStoreLink(path, name);
     bool create = StoreFileMissing(path);
     if (!create) {
       CheckStoreFile(path, name);

@@ -142,6 +142,9 @@ class TGameSettings : public Rows {
   std::string SaveToDB() const;
   // The first error message, empty when valid. Strict also needs the graphic files.
   std::string Validate(bool strict) const;
+  // The fault of a definition that passes every check but the strict one (a graphic file
+  // this machine lacks); empty when it has no fault or another.
+  std::string MissingFileOnly() const { return Validate(false).empty() ? Validate(true) : ""; }
 
   // Every row of PropertyList takes its default (the status row keeps its text).
   void ResetDefaults() {
@@ -179,6 +182,13 @@ class TGameSettings : public Rows {
 bool InPickList(const std::string& value, const std::string& pickList);
 // A regular file is there (links followed); a graphic row names one.
 bool RegularFileExists(const std::string& path);
+
+// The game server's start leaves offline an auto-start definition whose only fault is a
+// graphic file removed since it was stored (MissingFileOnly), rather than refuse the room:
+// line (its error) + "; left offline" goes to the error log and its name to heldBack.
+void HoldBackFromStart(const std::string& name, const std::string& line,
+                       std::vector<std::string>& heldBack);
+bool HeldBack(std::string_view name, const std::vector<std::string>& heldBack);
 
 // The turn clock rows (TurnClock, TurnWarning, BankClock, DisconBank, BankReset, in
 // seconds and hands): the first error, empty when they pass.

@@ -3,6 +3,7 @@
 #include <array>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 #include "accounts/PData.h"
 #include "api/Callbacks.h"
@@ -11,6 +12,7 @@
 #include "foundation/GameTypes.h"
 #include "foundation/Globals.h"
 #include "foundation/SettingValidation.h"
+#include "foundation/SettingsRows.h"
 #include "foundation/StackTraceLog.h"
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
@@ -60,21 +62,24 @@ std::string HasPlayersText(const std::string& id) {
 
 }  // namespace
 
-std::string ValidateAutoRingGames() {
+std::string ValidateAutoRingGames(std::vector<std::string>& heldBack) {
   for (ZRHold<TRingGame>& table : RingGameList().Snapshot<TRingGame>()) {
     if (!table->AutoStart()) continue;
     TRingSettings settings;
     settings.LoadFrom(*table);
-    std::string problem = settings.Validate(true);
-    if (!problem.empty()) return "Error in ring game " + table->GameID() + ": " + problem;
+    const std::string problem = settings.Validate(true);
+    if (problem.empty()) continue;
+    const std::string line = "Error in ring game " + table->GameID() + ": " + problem;
+    if (settings.MissingFileOnly().empty()) return line;
+    HoldBackFromStart(table->GameID(), line, heldBack);
   }
   return {};
 }
 
-int AutoStartRingGames() {
+int AutoStartRingGames(const std::vector<std::string>& heldBack) {
   int count = 0;
   for (ZRHold<TRingGame>& table : RingGameList().Snapshot<TRingGame>()) {
-    if (!table->AutoStart()) continue;
+    if (!table->AutoStart() || HeldBack(table->GameID(), heldBack)) continue;
     ++count;
     table->StartGame("*Auto*");
   }
@@ -97,8 +102,10 @@ std::string StartServer() {
   if (!result.empty()) return result;
   if (SysVar(vtAutoLookup).bValue()) SysVar(vtInternetURL).SetsValue(LookupPublicIP());
   if (!(result = ValidateSystemSettings()).empty()) return result;
-  if (!(result = ValidateAutoRingGames()).empty()) return result;
-  if (!(result = ValidateAutoTournaments()).empty()) return result;
+  // The names of each family the start leaves offline.
+  std::vector<std::string> ringHeld, trnyHeld;
+  if (!(result = ValidateAutoRingGames(ringHeld)).empty()) return result;
+  if (!(result = ValidateAutoTournaments(trnyHeld)).empty()) return result;
   if (CountExpiredStartTimes() > 0) result = kExpiredStartWarning;
 
   LoadPlayerMedia();
@@ -116,8 +123,8 @@ std::string StartServer() {
 
   LogData().AddEvent("System", "Game server started");
   StartGameListThread();
-  AutoStartRingGames();
-  AutoStartTournaments();
+  AutoStartRingGames(ringHeld);
+  AutoStartTournaments(trnyHeld);
   PrepareInternetURL();
   Globals().SetLastRefresh(0);
   UpdateListing(true);

@@ -50,14 +50,16 @@ class TDealingSalt final : public ISaltSource {
   std::string RandomHex(int bytes) override { return zr::RandomHex(bytes); }
 };
 
-// Every door that deletes an account (console, API, imports) asks here, inside the
-// deletion's money step: a seat at a ring table (a reservation included) or at a tournament
-// table refuses it, since the chips there would be paid to no one.
+// DeleteAccount, behind every door that deletes an account, asks here inside its money
+// step: a seat at a ring table (a reservation included) or at a tournament table refuses
+// it, since the chips there would be paid to no one, and the tournaments' lists are held
+// still while it runs.
 class TSeatsAnywhere final : public IAccountSeats {
  public:
   bool PlayerSeated(const std::string& player) override {
     return HoldsRingSeat(player) || HoldsTourneySeat(player);
   }
+  std::unique_ptr<IEntryHold> HoldEntries() override { return HoldTourneyEntries(); }
 };
 
 class TErrorLogStoreErrors final : public IStoreErrors {

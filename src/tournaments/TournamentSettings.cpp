@@ -158,11 +158,16 @@ std::string TournamentStartProblem(const TTournament& game) {
   return s.Validate(true);
 }
 
-std::string ValidateAutoTournaments() {
+std::string ValidateAutoTournaments(std::vector<std::string>& heldBack) {
   for (ZRHold<TTournament>& t : TournamentList().Snapshot<TTournament>()) {
     if (!t->AutoStart()) continue;
     const std::string problem = TournamentStartProblem(*t);
-    if (!problem.empty()) return "Error in tournament " + t->GameID() + ": " + problem;
+    if (problem.empty()) continue;
+    const std::string line = "Error in tournament " + t->GameID() + ": " + problem;
+    TTrnySettings s;
+    s.LoadFrom(*t);
+    if (!t->LoadProblem().empty() || s.MissingFileOnly().empty()) return line;
+    HoldBackFromStart(t->GameID(), line, heldBack);
   }
   return {};
 }

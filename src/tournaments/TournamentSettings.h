@@ -43,8 +43,10 @@ std::string TournamentStartProblem(const TTournament& game);
 // ---- game-server start ----
 
 // "Error in tournament " + name + ": " + the problem of the first auto-start tournament
-// (registry order) that may not start; empty when all may.
-std::string ValidateAutoTournaments();
+// (registry order) that may not start; empty when all may. One whose only fault is a
+// missing graphic file is left offline instead (HoldBackFromStart): its name goes to
+// heldBack.
+std::string ValidateAutoTournaments(std::vector<std::string>& heldBack);
 // Auto-start tournaments whose start time is set and lies before the current minute.
 int CountExpiredStartTimes();
 // The same against a given minute ("yyyy-mm-dd hh:mm").

@@ -269,6 +269,45 @@ bool HoldsTourneySeat(std::string_view player) {
   return false;
 }
 
+namespace {
+
+class TTourneyEntryHold final : public IEntryHold {
+ public:
+  TTourneyEntryHold() {
+    for (ZRHold<TTournament>& t : TournamentList().Snapshot<TTournament>())
+      held_.push_back(std::move(t));
+    for (ZRHold<TTournament>& t : held_) t->Lock().BeginWrite();
+  }
+  ~TTourneyEntryHold() override {
+    for (auto t = held_.rbegin(); t != held_.rend(); ++t) (*t)->Lock().EndWrite();
+    out_.Flush();
+    for (TTournament* t : dropped_) {
+      RebuildLobby(*t);
+      RebuildWaiting(*t);
+    }
+  }
+  bool DropEntries(const std::string& player) override {
+    // A paid entry anywhere refuses the whole deletion before any list changes.
+    for (ZRHold<TTournament>& t : held_)
+      if (EntryHoldsMoney(*t, player)) return false;
+    for (ZRHold<TTournament>& t : held_) {
+      if (!t->Waiting.HasName(player)) continue;
+      DropDeletedEntrant(*t, player, out_);
+      dropped_.push_back(t.get());
+    }
+    return true;
+  }
+
+ private:
+  std::vector<ZRHold<TTournament>> held_;
+  std::vector<TTournament*> dropped_;
+  TTourneyOutbox out_;
+};
+
+}  // namespace
+
+std::unique_ptr<IEntryHold> HoldTourneyEntries() { return std::make_unique<TTourneyEntryHold>(); }
+
 void FreeTournaments() {
   // Every director ends (paying out what it holds) before its tournament can go.
   for (ZRHold<TTournament>& t : TournamentList().Snapshot<TTournament>()) ShutDownDirector(*t);

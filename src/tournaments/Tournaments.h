@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "accounts/AccountHooks.h"
 #include "cards/Cards.h"
 #include "foundation/GameTypes.h"
 #include "foundation/LangSettings.h"
@@ -235,6 +236,10 @@ ZRHold<TTournament> GetTournament(std::string_view name);
 void BindTournamentServices();
 // True while the player sits at a table of any tournament, or a run has still to pay him.
 bool HoldsTourneySeat(std::string_view player);
+// Every tournament's write lock, taken in key order and held by the answer, for an account
+// deletion (IAccountSeats::HoldEntries); its dropped entries' lobby lists are rebuilt once
+// the locks are let go. The caller holds a money step.
+std::unique_ptr<IEntryHold> HoldTourneyEntries();
 // Empties TournamentList with force (program end, and tests).
 void FreeTournaments();
 

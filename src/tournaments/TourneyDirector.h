@@ -125,6 +125,13 @@ bool CheckStart(TTournament& t);
 void CountPreviousTicket(TTournament& t, std::string_view player);
 void UnregisterPlayer(TTournament& t, std::string_view player, int lang);
 void UnregisterPlayers(TTournament& t);
+// True while the player's registration holds money of his (a paid entry, not a ticket's).
+// Caller holds the tournament's lock.
+bool EntryHoldsMoney(TTournament& t, std::string_view player);
+// An account deletion's removal of the player's registration, under the tournament's write
+// lock and the deletion's money step; messages go through out. Nothing is refunded: false,
+// changing nothing, when the entry holds money of his.
+bool DropDeletedEntrant(TTournament& t, const std::string& player, TTourneyOutbox& out);
 // Gives a ticket entrant his ticket back; the ticket's name, or empty.
 std::string ReturnTicket(TTournament& t, std::string_view player);
 // Moves StartTime on by RecurMinutes and stores the settings.

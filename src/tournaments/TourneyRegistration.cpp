@@ -653,6 +653,37 @@ void UnregisterPlayer(TTournament& t, std::string_view playerIn, int lang) {
       vtCallbackTourneyUnregister);
 }
 
+bool EntryHoldsMoney(TTournament& t, std::string_view player) {
+  const int pos = t.Waiting.IndexOfName(player);
+  return pos >= 0 && PlayerPaid(t, t.Waiting.Names(pos)) && t.BuyIn() + t.EntryFee() != 0;
+}
+
+bool DropDeletedEntrant(TTournament& t, const std::string& player, TTourneyOutbox& out) {
+  const int pos = t.Waiting.IndexOfName(player);
+  if (pos < 0) return true;
+  if (EntryHoldsMoney(t, player)) return false;
+  const std::string listed = t.Waiting.Names(pos);
+  const std::string id = t.GameID();
+  out.Add([listed, id] { RemovePlayerWaiting(listed, id, "T"); });
+  t.Waiting.Delete(pos);
+  // His ticket was spent on the entry and goes with the account.
+  if (const int i = t.TicketPlayers.IndexOf(listed); i >= 0) t.TicketPlayers.Delete(i);
+  t.CrashRegList.SetValue(listed, "");
+  SaveRegList(t);
+  LogData().AddEvent("Table", listed + " unregisters from " + id + " (account deleted)");
+  for (int i = pos; i < t.Waiting.Count(); ++i) {
+    const std::string other = t.Waiting.Names(i);
+    const int lang = LineLanguage(t.Waiting.ValueFromIndex(i));
+    TellTables(t, out, other, TourneyText(lkTableMessagePosition, lang, {IntToStr(i + 1)}));
+  }
+  out.Add([id, listed] {
+    QueueTourneyCallback(
+        {{"Event", "TourneyUnregister"}, {"Name", id}, {"Player", listed}, {"Amount", "0"}},
+        vtCallbackTourneyUnregister);
+  });
+  return true;
+}
+
 void UnregisterPlayers(TTournament& t) {
   const std::string id = t.GameID();
   TTourneyOutbox out;

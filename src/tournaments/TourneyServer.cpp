@@ -4,6 +4,7 @@
 
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
+#include "foundation/SettingsRows.h"
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 #include "platform/Clock.h"
@@ -39,11 +40,11 @@ void StopReset(TTournament& t) {
 
 }  // namespace
 
-int AutoStartTournaments() {
+int AutoStartTournaments(const std::vector<std::string>& heldBack) {
   int n = 0;
   for (const std::string& name : TournamentNames()) {
     ZRHold<TTournament> t = GetTournament(name);
-    if (!t || !t->AutoStart()) continue;
+    if (!t || !t->AutoStart() || HeldBack(name, heldBack)) continue;
     ++n;
     std::string why;
     if (!StartGame(*t, "*Auto*", &why) && t->GameStatus() == tsClosed)

@@ -2,11 +2,13 @@
 // The game server's tournament steps (bound into the service's hooks at start-up).
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zr {
 
-// Opens every tournament whose AutoStart is on ("*Auto*"); answers how many there were.
-int AutoStartTournaments();
+// Opens every tournament whose AutoStart is on ("*Auto*") but those held back at the
+// start's check (ValidateAutoTournaments); answers how many there were.
+int AutoStartTournaments(const std::vector<std::string>& heldBack = {});
 // Takes every tournament offline ("*System*"); without force, stops at the first one that
 // still has players and answers its refusal text (empty when all were closed).
 std::string StopTournaments(bool force);

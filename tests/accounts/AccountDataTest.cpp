@@ -482,9 +482,24 @@ TEST_F(AccountsTest, DeleteAccountRefusalsAndACreditThatComesTooLate) {
   EXPECT_EQ(DeleteAccount("Ann", "API"), daSeated);
   seated.clear();
   EXPECT_EQ(DeleteAccount("Nobody", "API"), daNotFound);
+  answers.tourneyChips = [](const std::string& p, bool primary) {
+    return SameText(p, "ann") && !primary ? kCurrencyUnit : 0;
+  };
+  EXPECT_EQ(DeleteAccount("Ann", "API"), daSeated) << "a paid registration";
+  answers.tourneyChips = nullptr;
+  EXPECT_EQ(DeleteAccount("Ann", "API", [](const TAccountData&) { return false; }), daDenied);
+  answers.dropEntries = [](const std::string&) { return false; };
+  EXPECT_EQ(DeleteAccount("Ann", "API"), daSeated) << "an entry that holds his money";
   EXPECT_TRUE(GetAccount("Ann"));
 
+  // His free entries go while the record is still there, under its stored name.
+  std::vector<std::string> dropped;
+  answers.dropEntries = [&](const std::string& p) {
+    if (GetAccount(p)) dropped.push_back(p);
+    return true;
+  };
   EXPECT_EQ(DeleteAccount("ann", "API"), daDeleted);
+  EXPECT_EQ(dropped, std::vector<std::string>{"Ann"});
   EXPECT_FALSE(GetAccount("Ann"));
   EXPECT_EQ(HouseAccounts().MasterBalance(), 5 * kCurrencyUnit);
   EXPECT_EQ(HouseAccounts().MasterBalance2(), 2 * kCurrencyUnit);

@@ -1,7 +1,9 @@
 // The doors an operator and a player use on accounts, definitions and texts, on the real
-// program: no door deletes a seated player, the API refuses a definition the next start
-// would refuse, a language write the store refuses is said, a reset code gets a player back
-// in, and a client's text stays short and on its line in the error log.
+// program: no door deletes a seated player, a deleted registrant leaves every list, the API
+// refuses a definition whose graphic file is missing while the imports keep it and the start
+// leaves only it offline, a language write the store refuses is said, a store whose live log
+// is damaged is not downloaded, a reset code gets a player back in, and a client's text
+// stays short and on its line in the error log.
 #include <sqlite3.h>
 
 #include <regex>
@@ -71,8 +73,81 @@ TEST_F(AccountDoorsEndToEndTest, NoDoorDeletesAPlayerSeatedInATournament) {
   EXPECT_EQ(API("Command=AccountsGet&Player=Ann").rfind("Result=Ok", 0), 0u);
 }
 
-// A table graphic file that is not there stops the game server's start; the API refuses to
-// make or change such a definition, for both families, and takes a file that is there.
+// A deleted registrant leaves every tournament's list, whichever door deletes him: a new
+// account of his name holds no entry and gets nothing back when the tournament stops. A
+// paid registration refuses the deletion, as chips on a table do.
+TEST_F(AccountDoorsEndToEndTest, ADeletedRegistrantLeavesEveryListAndIsPaidNothing) {
+  StartRoom();
+  ASSERT_EQ(API("Command=TournamentsAdd&Name=Free&BuyIn=0&EntryFee=0"), "Result=Ok");
+  ASSERT_EQ(API("Command=TournamentsAdd&Name=Tix&BuyIn=20&EntryFee=0&Ticket=TK"), "Result=Ok");
+  for (const char* t : {"Free", "Tix"})
+    ASSERT_EQ(API(std::string("Command=TournamentsOnline&Name=") + t), "Result=Ok") << t;
+  const auto add = [&](const std::string& p) {
+    ASSERT_EQ(API("Command=AccountsAdd&Player=" + p + "&PW=x&Email=" + p + "%40example.com")
+                  .rfind("Result=Ok", 0),
+              0u)
+        << p;
+  };
+  for (const char* p : {"Kim", "Lee", "Pat"}) add(p);
+  ASSERT_EQ(API("Command=AccountsTicket&Player=Lee&Ticket=TK&Action=add"), "Result=Ok");
+  ASSERT_EQ(API("Command=AccountsIncBalance&Player=Pat&Amount=20"), "Result=Ok\r\nBalance=20\r\n");
+  // Kim and Lee free, Lee with his ticket too, Pat with 20 of his money.
+  const struct {
+    const char *tournament, *player;
+  } entries[] = {{"Free", "Kim"}, {"Free", "Lee"}, {"Tix", "Lee"}, {"Tix", "Pat"}};
+  for (const auto& e : entries)
+    ASSERT_EQ(API(std::string("Command=TournamentsRegister&Name=") + e.tournament +
+                  "&Player=" + e.player),
+              "Result=Ok")
+        << e.player;
+  const auto waiting = [&](const std::string& t, const std::string& expected) {
+    std::string now;
+    for (auto until = Clock::now() + 20s; now != expected && Clock::now() < until;
+         std::this_thread::sleep_for(50ms))
+      now = API("Command=TournamentsWaiting&Name=" + t);
+    return now;
+  };
+  ASSERT_EQ(waiting("Tix", "Result=Ok\r\nCount=2\r\nWait1=Lee\r\nWait2=Pat\r\n"),
+            "Result=Ok\r\nCount=2\r\nWait1=Lee\r\nWait2=Pat\r\n");
+  ASSERT_EQ(waiting("Free", "Result=Ok\r\nCount=2\r\nWait1=Kim\r\nWait2=Lee\r\n"),
+            "Result=Ok\r\nCount=2\r\nWait1=Kim\r\nWait2=Lee\r\n");
+  EXPECT_EQ(Balance("Pat"), "0");
+
+  EXPECT_EQ(API("Command=AccountsDelete&Player=Pat"),
+            "Result=Error\r\nError=Player currently seated at one or more tables");
+  Cmd("AccountsDelete", R"("Accounts":["Pat","kim"])");
+  EXPECT_EQ(ConsoleAnswer("Account deleted"),
+            "Pat is currently seated at one or more tables (delete failed)|Account deleted: 1");
+  EXPECT_EQ(API("Command=AccountsDelete&Player=Lee"), "Result=Ok");
+  EXPECT_EQ(waiting("Free", "Result=Ok\r\nCount=0\r\n"), "Result=Ok\r\nCount=0\r\n");
+  EXPECT_EQ(waiting("Tix", "Result=Ok\r\nCount=1\r\nWait1=Pat\r\n"),
+            "Result=Ok\r\nCount=1\r\nWait1=Pat\r\n");
+
+  for (const char* p : {"Kim", "Lee"}) add(p);
+  for (const char* p : {"Kim", "Lee"})
+    EXPECT_NE(API(std::string("Command=AccountsSearch&Player=") + p).find("\r\nTrnyRegCount=0\r\n"),
+              std::string::npos)
+        << p;
+  // Stopped, the tournaments pay back what their lists hold: Pat's money, nothing to the
+  // new Kim and Lee.
+  for (const char* t : {"Free", "Tix"})
+    ASSERT_EQ(API(std::string("Command=TournamentsOffline&Name=") + t + "&Now=Yes"), "Result=Ok");
+  EXPECT_EQ(waiting("Tix", "Result=Ok\r\nCount=0\r\n"), "Result=Ok\r\nCount=0\r\n");
+  for (auto until = Clock::now() + 20s; Balance("Pat") != "20" && Clock::now() < until;)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(Balance("Pat"), "20");
+  for (const char* p : {"Kim", "Lee"}) EXPECT_EQ(Balance(p), "0") << p;
+  EXPECT_EQ(API("Command=AccountsTicket&Player=Lee&Ticket=TK&Action=query"),
+            "Result=Ok\r\nQuery=No\r\nCount=0\r\n");
+  const std::string events =
+      LogsWith("EventLog", "Lee unregisters from Tix (account deleted)", 10s);
+  EXPECT_NE(events.find("Kim unregisters from Free (account deleted)"), std::string::npos)
+      << events;
+  EXPECT_NE(events.find("Lee unregisters from Tix (account deleted)"), std::string::npos) << events;
+}
+
+// The API refuses to make or change a definition whose graphic file is not there, for both
+// families, and takes a file that is there.
 TEST_F(AccountDoorsEndToEndTest, TheAPIRefusesAMissingGraphicFileInEveryFamily) {
   StartRoom();
   const std::string missing = dir_ + "/no-such.png", present = dir_ + "/felt.png";
@@ -97,6 +172,114 @@ TEST_F(AccountDoorsEndToEndTest, TheAPIRefusesAMissingGraphicFileInEveryFamily) 
   EXPECT_EQ(API("Command=TournamentsEdit&Name=Cup1&TableGraphic=" + present +
                 "&TableGraphicFinal=" + present),
             "Result=Ok");
+}
+
+// The console's imports keep a definition whose graphic file this machine lacks, but never
+// as one the game server starts on its own; a stored auto-start definition whose file went
+// since is left offline by the next start, with an error line, and the room starts.
+TEST_F(AccountDoorsEndToEndTest, AMissingGraphicFileKeepsOnlyItsDefinitionOffline) {
+  StartRoom();
+  Set("AutoStart", "Yes");
+  const std::string missing = dir_ + "/no-such.png", felt = dir_ + "/felt.png";
+  std::ofstream(felt) << "png";
+  ASSERT_EQ(API("Command=RingGamesAdd&Name=Gone&TableGraphic=" + felt), "Result=Ok");
+  ASSERT_EQ(API("Command=TournamentsAdd&Name=GoneCup&TableGraphicFinal=" + felt), "Result=Ok");
+  ASSERT_EQ(API("Command=RingGamesAdd&Name=Fine"), "Result=Ok");
+  const struct {
+    std::string command, type, row, answer;
+  } imports[] = {
+      {"RingGamesImport", "RingGameSettings", "TableGraphic",
+       "IMP1: Table graphic file not found; imported with AutoStart No|Ring Games imported: 1"},
+      {"TournamentsImport", "TournamentSettings", "TableGraphicFinal",
+       "IMP1: Final table graphic file not found; imported with AutoStart No|"
+       "Tournaments imported: 1"},
+  };
+  for (const auto& i : imports) {
+    const std::string file = dir_ + "/" + i.type + ".txt";
+    std::ofstream(file) << "{\"FileType\":\"" << i.type << "\",\"Version\":\"7.29\"}\r\n"
+                        << "{\"GameID\":\"IMP1\",\"AutoStart\":\"Yes\",\"" << i.row
+                        << "\":" << JSONString(missing) << "}\r\n";
+    Cmd(i.command, "\"File\":" + JSONString(file));
+    EXPECT_EQ(ConsoleAnswer("imported"), i.answer) << i.command;
+  }
+  EXPECT_NE(API("Command=RingGamesGet&Name=IMP1").find("\r\nAuto=No\r\n"), std::string::npos);
+  EXPECT_NE(API("Command=TournamentsGet&Name=IMP1").find("\r\nAuto=No\r\n"), std::string::npos);
+
+  fs::remove(felt);
+  kill(pid_, SIGTERM);
+  ASSERT_EQ(waitpid(pid_, nullptr, 0), pid_);
+  pid_ = 0;
+  LaunchProgram(true);
+  std::string fine;
+  for (auto until = Clock::now() + 60s;
+       fine.find("Status=Waiting") == std::string::npos && Clock::now() < until;
+       std::this_thread::sleep_for(100ms)) {
+    try {
+      fine = API("Command=RingGamesGet&Name=Fine");
+    } catch (const std::exception&) {  // not listening yet
+    }
+  }
+  EXPECT_NE(fine.find("\r\nStatus=Waiting"), std::string::npos) << fine;
+  for (const char* query : {"RingGamesGet&Name=Gone", "TournamentsGet&Name=GoneCup",
+                            "RingGamesGet&Name=IMP1", "TournamentsGet&Name=IMP1"})
+    EXPECT_NE(API(std::string("Command=") + query).find("\r\nStatus=Offline\r\n"),
+              std::string::npos)
+        << query;
+  const std::string errors = LogsWith("ErrorLog", "GoneCup: Final table graphic", 10s);
+  EXPECT_NE(errors.find("|Error in ring game Gone: Table graphic file not found; left offline"),
+            std::string::npos)
+      << errors;
+  EXPECT_NE(
+      errors.find("|Error in tournament GoneCup: Final table graphic file not found; left offline"),
+      std::string::npos)
+      << errors;
+  EXPECT_EQ(errors.find("Autostart error"), std::string::npos) << errors;
+}
+
+// A store whose live write-ahead log is damaged is not downloaded: its copy would lose the
+// commits after the damage. The console, the error log and the event log name the log as
+// they name a damaged store; mended, the store downloads again.
+TEST_F(AccountDoorsEndToEndTest, AStoreWithADamagedLiveLogIsNotDownloaded) {
+  StartRoom();
+  const std::string data = dir_ + "/data/", store = data + "Accounts.db", log = store + "-wal";
+  for (const char* p : {"Ann", "Bob", "Cyd"})
+    ASSERT_EQ(
+        API(std::string("Command=AccountsAdd&Player=") + p + "&PW=x&Email=" + p + "%40example.com")
+            .rfind("Result=Ok", 0),
+        0u);
+  // The writer commits on its own thread: three transactions of a page or more each.
+  constexpr size_t kByte = 32 + 24 + 100, kFrames = 32 + 3 * (24 + 4096);
+  for (auto until = Clock::now() + 20s; WholeFile(log).size() < kFrames && Clock::now() < until;)
+    std::this_thread::sleep_for(50ms);
+  const std::string frames = WholeFile(log);
+  ASSERT_GE(frames.size(), kFrames);
+  auto put = [&](char byte) {
+    std::fstream f(log, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(kByte);
+    f.put(byte);
+  };
+  auto download = [&] {
+    Cmd("SystemBrowseDownload", "\"Path\":" + JSONString(data) + ",\"Name\":\"Accounts.db\"");
+    return Get("/" + Field(console_->Expect("SystemBrowseDownload"), "HRef"));
+  };
+  // A byte of the first frame's page: its checksum fails, and every commit after it.
+  put(static_cast<char>(frames[kByte] ^ 0x5A));
+  const std::string refused = download();
+  put(frames[kByte]);
+  EXPECT_EQ(refused.rfind("HTTP/1.1 500", 0), 0u) << refused.substr(0, 300);
+  EXPECT_EQ(refused.find("SQLite format 3"), std::string::npos);
+  const std::string told = ConsoleAnswer("not downloaded");
+  EXPECT_TRUE(told.starts_with("Accounts.db-wal is damaged: ")) << told;
+  EXPECT_TRUE(told.ends_with("; not downloaded")) << told;
+  EXPECT_NE(refused.find(XMLEscape(told)), std::string::npos) << refused;
+  const std::string missed = "|Admin|Administrator did not download " + store + ": " + told;
+  const std::string events = LogsWith("EventLog", missed, 30s);
+  EXPECT_NE(events.find(missed), std::string::npos) << events;
+  EXPECT_NE(LogsWith("ErrorLog", "|" + told, 10s).find("|" + told), std::string::npos);
+
+  const std::string mended = download();
+  EXPECT_EQ(mended.rfind("HTTP/1.1 200", 0), 0u) << mended.substr(0, 300);
+  EXPECT_NE(mended.find("SQLite format 3"), std::string::npos);
 }
 
 // With Language.db held by another program, each language command says the store's error,

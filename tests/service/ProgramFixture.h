@@ -60,15 +60,19 @@ class ProgramFixture : public ::testing::Test {
   // Registry-file lines a fixture adds to the folder and ports.
   virtual std::string ExtraRegistryLines() const { return {}; }
 
-  // The program in the background ("ManualStart"), its output in dir_/stdout.
-  void LaunchProgram() {
+  // The program in the background ("ManualStart" unless autoStart), its output in
+  // dir_/stdout.
+  void LaunchProgram(bool autoStart = false) {
     pid_ = fork();
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
       int o = open((dir_ + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(o, 1);
       dup2(o, 2);
-      execl(exe_.c_str(), exe_.c_str(), "--registry", registry_.c_str(), "ManualStart", nullptr);
+      if (autoStart)
+        execl(exe_.c_str(), exe_.c_str(), "--registry", registry_.c_str(), nullptr);
+      else
+        execl(exe_.c_str(), exe_.c_str(), "--registry", registry_.c_str(), "ManualStart", nullptr);
       _exit(127);
     }
   }

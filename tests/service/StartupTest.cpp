@@ -371,6 +371,23 @@ TEST_F(StartupTest, StorePathThatIsADirectoryStopsTheStart) {
   }
 }
 
+// A store that is a link to a folder no longer there (a disk not mounted) is named with the
+// link, not created empty behind it.
+TEST_F(StartupTest, AStoreLinkedToAMissingFolderStopsTheStart) {
+  for (const std::string file : {"Accounts.db", "System.db"}) {
+    fs::remove_all(data_);
+    fs::create_directories(data_);
+    const std::string target = dir_ + "/unmounted/" + file;
+    fs::create_symlink(target, data_ + file);
+    Start({"--registry", registry_, "ManualStart"});
+    EXPECT_FALSE(WaitRunning()) << file;
+    EXPECT_EQ(WaitExit(20s), 1) << file;
+    EXPECT_EQ(ReadFile(err_), "Error opening " + file + ": " + file + " is a link to " + target +
+                                  ", which does not exist\n");
+    EXPECT_FALSE(fs::exists(dir_ + "/unmounted")) << file;
+  }
+}
+
 TEST_F(StartupTest, SecondInstanceOnTheSameFolderIsRefusedAndHangUpStops) {
   Start({"--registry", registry_, "ManualStart"});
   ASSERT_TRUE(WaitRunning()) << ReadFile(err_);

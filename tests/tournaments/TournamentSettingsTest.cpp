@@ -481,15 +481,29 @@ TEST_F(TrnySettingsTest, AutoStartChecksAndExpiredStartTimes) {
   TTournamentPtr a = NewTournament("Alpha");
   TTournamentPtr b = NewTournament("Beta");
   TTournamentPtr c = NewTournament("Gamma");
-  EXPECT_EQ(ValidateAutoTournaments(), "");
+  std::vector<std::string> held;
+  EXPECT_EQ(ValidateAutoTournaments(held), "");
   b->SetTurnClock(5);
-  EXPECT_EQ(ValidateAutoTournaments(),
+  EXPECT_EQ(ValidateAutoTournaments(held),
             "Error in tournament Beta: Turn Clock must be from 10 to 120 seconds");
   b->SetAutoStart(false);
-  EXPECT_EQ(ValidateAutoTournaments(), "") << "only auto-start tournaments are checked";
+  EXPECT_EQ(ValidateAutoTournaments(held), "") << "only auto-start tournaments are checked";
+  // A graphic file gone since leaves only its tournament offline; with another fault too,
+  // the start is refused as before.
+  a->SetTableGraphicFinal("/no/such/final.png");
+  EXPECT_EQ(ValidateAutoTournaments(held), "");
+  EXPECT_EQ(held, std::vector<std::string>{"Alpha"});
+  held.clear();
+  a->SetTurnClock(5);
+  EXPECT_TRUE(ValidateAutoTournaments(held).starts_with("Error in tournament Alpha: "));
+  EXPECT_TRUE(held.empty());
+  a->SetTurnClock(30);
+  a->SetTableGraphicFinal("");
+  held.clear();
   c->SetLoadProblem("Seat count must be from 2 to 10");
-  EXPECT_EQ(ValidateAutoTournaments(),
+  EXPECT_EQ(ValidateAutoTournaments(held),
             "Error in tournament Gamma: Seat count must be from 2 to 10");
+  EXPECT_TRUE(held.empty());
   EXPECT_EQ(TournamentStartProblem(*c), "Seat count must be from 2 to 10");
 
   EXPECT_EQ(CountExpiredStartTimes("2030-01-01 12:00"), 0);

@@ -116,7 +116,9 @@ TEST_F(TournamentsDBTest, StoredRowsLoad) {
   EXPECT_EQ(b->MaxEntrants(), 1000) << "entrants kept within 100 tables";
   EXPECT_EQ(TournamentStartProblem(*b), "Seat count must be from 2 to 10")
       << "never started, although the kept values would pass";
-  EXPECT_EQ(ValidateAutoTournaments(), "Error in tournament Beta: Seat count must be from 2 to 10");
+  std::vector<std::string> held;
+  EXPECT_EQ(ValidateAutoTournaments(held),
+            "Error in tournament Beta: Seat count must be from 2 to 10");
 
   EXPECT_TRUE(Events().empty()) << "loading logs no creation";
   const std::vector<std::string> errors = Errors();
