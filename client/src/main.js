@@ -560,7 +560,8 @@ export function tableClient() {
     digest: (text) => sha256Hex(text),
     // The money in the top bar is asked for after what changes it, never on a timer (a
     // request counts as an action and would keep an idle page's session alive): chips
-    // added, a hand of his ended, the lobby shown again.
+    // added, the end of a hand he was dealt into (once, never for a hand he sits out), the
+    // lobby shown again.
     onChipsAdded: () => { if (app.player) refreshBalance(); },
     onHandEnd: () => { if (app.player) refreshBalance(); },
     onLobbyShown: () => { if (app.player) refreshBalance(); },

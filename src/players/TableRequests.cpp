@@ -1,8 +1,10 @@
 // Table, registration and start requests. None of them changes a table: each checks what
 // the session, the table's settings and the account can tell, then queues one engine
 // command that the table's own thread runs. Values a client sends become typed command
-// fields and are parsed strictly; a value that does not parse makes the request do
-// nothing. Tournament branches go to the tournaments through TourneySide().Request.
+// fields. Seats, choices and amounts are parsed strictly: one that does not parse makes the
+// request do nothing. Flags are read as the tables read them: exactly "Yes" is on and any
+// other text off, except the run-it-twice box, "yes" or "no" in any letter case.
+// Tournament branches go to the tournaments through TourneySide().Request.
 #include "accounts/Accounts.h"
 #include "accounts/PWHack.h"
 #include "foundation/AmountRules.h"
@@ -30,12 +32,8 @@ bool StrictInt(const std::string& text, int32_t& out) {
   return true;
 }
 
-// "Yes" or "No" exactly; a missing field reads as "No".
-bool StrictYesNo(const std::string& text, bool& out) {
-  if (text == "Yes") return out = true, true;
-  if (text == "No" || text.empty()) return out = false, true;
-  return false;
-}
+// A flag of a table command: exactly "Yes" is on, any other text (none included) off.
+bool YesFlag(const std::string& text) { return text == "Yes"; }
 
 bool StrictAmount(const std::string& text) {
   Currency c = 0;
@@ -175,16 +173,13 @@ void TPlayerSession::ProcessRequestSeat(const ClientRequest& r) {
 void TPlayerSession::ProcessRSVP(const ClientRequest& r) {
   if (Player().empty() || !IsRing(r)) return;
   const std::string buyIn = r.Values("BuyIn");
-  bool autoRebuy = false;
   // A buy-in too large to read reaches the table, which answers with its maximum.
-  if (!(StrictAmount(buyIn) || AmountTooLarge(buyIn) > 0) ||
-      !StrictYesNo(r.Values("AutoRebuy"), autoRebuy))
-    return;
+  if (!(StrictAmount(buyIn) || AmountTooLarge(buyIn) > 0)) return;
   ZRHold<TRingGame> g = GetRingGame(r.Values("Table"));
   if (!g) return;
   EngineCommand c = Cmd(*this, "SeatPlayer");
   c.BuyIn = buyIn;
-  c.AutoRebuy = autoRebuy;
+  c.AutoRebuy = YesFlag(r.Values("AutoRebuy"));
   g->QueueAdd(std::move(c));
 }
 
@@ -195,13 +190,12 @@ void TPlayerSession::ProcessAddChips(const ClientRequest& r) {
     return;
   }
   const std::string amount = r.Values("Amount");
-  bool autoRebuy = false;
-  if (!ValidChipsAmount(amount) || !StrictYesNo(r.Values("AutoRebuy"), autoRebuy)) return;
+  if (!ValidChipsAmount(amount)) return;
   ZRHold<TRingGame> g = GetRingGame(r.Values("Table"));
   if (!g) return;
   EngineCommand c = Cmd(*this, "AddChips");
   c.Amount = amount;
-  c.AutoRebuy = autoRebuy;
+  c.AutoRebuy = YesFlag(r.Values("AutoRebuy"));
   g->QueueAdd(std::move(c));
 }
 
@@ -228,35 +222,30 @@ void TPlayerSession::ProcessSitOut(const ClientRequest& r) {
     return;
   }
   const std::string box = r.Values("Box");
-  bool checked = false;
-  if ((box != "SitHand" && box != "SitBlind") || !StrictYesNo(r.Values("Checked"), checked)) return;
+  if (box != "SitHand" && box != "SitBlind") return;
   ZRHold<TRingGame> g = GetRingGame(r.Values("Table"));
   if (!g) return;
   EngineCommand c = Cmd(*this, "SitOut");
   c.Box = box;
-  c.Checked = checked;
+  c.Checked = YesFlag(r.Values("Checked"));
   g->QueueAdd(std::move(c));
 }
 
 void TPlayerSession::ProcessStraddle(const ClientRequest& r) {
   if (Player().empty() || !IsRing(r)) return;
-  bool checked = false;
-  if (!StrictYesNo(r.Values("Checked"), checked)) return;
   ZRHold<TRingGame> g = GetRingGame(r.Values("Table"));
   if (!g || !g->StraddleOk()) return;
   EngineCommand c = Cmd(*this, "Straddle");
-  c.Checked = checked;
+  c.Checked = YesFlag(r.Values("Checked"));
   g->QueueAdd(std::move(c));
 }
 
 void TPlayerSession::ProcessRunItTwice(const ClientRequest& r) {
   if (Player().empty() || !IsRing(r)) return;
-  bool checked = false;
-  if (!StrictYesNo(r.Values("Checked"), checked)) return;
   ZRHold<TRingGame> g = GetRingGame(r.Values("Table"));
   if (!g) return;
   EngineCommand c = Cmd(*this, "RunItTwice");
-  c.Checked = checked;
+  c.Checked = ParseYesNo(r.Values("Checked"), false);
   g->QueueAdd(std::move(c));
 }
 

@@ -64,9 +64,11 @@ int TRingGame::FindSeat(std::string_view player) const {
 
 // ---- small helpers -------------------------------------------------------------------
 
+// One rule for the deal, the busted players' rebuy offer and "Ready". At a mixed table the
+// stud games ask the bet unit, as the rotation's other games do.
 Currency TRingGame::PlayStake() const {
   const TGameRules& game = CurrentGameRules();
-  if (game.Stud()) return CurrentAnte() + BringIn();
+  if (game.Stud() && !IsMixedGame()) return CurrentAnte() + BringIn();
   if (game.SixPlus()) return 2 * CurrentAnte();
   return CurrentAnte() + BetUnit();
 }

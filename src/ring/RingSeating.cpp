@@ -233,20 +233,23 @@ void TRingGame::SeatPlayer(const std::string& player, bool autoRebuy, int lang,
     ResetSeat(seat);
     PlayerServices().SendTableWaitMessages(table, kRingType);
   };
+  // An amount outside the limits frees the seat and names the limit it missed.
+  auto refuse = [&](int seat, TLangKey text, Currency limit) {
+    release(seat);
+    PlayerServices().SendPlayerMessage(
+        player, FillPlaceholders(LangVar(text).Value(lang), {FormatCurrency(primary, limit)}),
+        table, kRingType);
+  };
   Currency amount = RoundDownToChip(ParseAmount(buyIn, 0), chip);
   const int seat = FindSeat(player);
   if (seat == 0 || Seat[static_cast<size_t>(seat)].Status != ssReserved) return finish();
   if (AmountTooLarge(buyIn) > 0) {
     Currency mn, mx, def;
     RatholeBuyIn(player, mn, mx, def);
-    release(seat);
-    PlayerServices().SendPlayerMessage(
-        player,
-        FillPlaceholders(LangVar(lkBuyInMessageMax).Value(lang), {FormatCurrency(primary, mx)}),
-        table, kRingType);
+    refuse(seat, lkBuyInMessageMax, mx);
     return finish();
   }
-  if (amount <= 0) {
+  if (amount <= 0) {  // he declined the seat: nothing to tell him
     release(seat);
     return finish();
   }
@@ -264,7 +267,8 @@ void TRingGame::SeatPlayer(const std::string& player, bool autoRebuy, int lang,
   const bool rathole = RatholeBuyIn(player, mn, mx, def, &rec);
   const bool negative = SysVar(primary ? vtBalanceNegative : vtBalanceNegative2).bValue();
   // The table's limits hold whatever the client sent: above the maximum is cut to it,
-  // beyond the balance to the balance, and what is then below the minimum is refused.
+  // beyond the balance to the balance, and what is then below the minimum is refused with
+  // the minimum named.
   amount = std::min(amount, mx);
   if (!negative) {
     if (balance < mn) {
@@ -278,7 +282,7 @@ void TRingGame::SeatPlayer(const std::string& player, bool autoRebuy, int lang,
   }
   if (amount < mn) {
     acct.Release();
-    release(seat);
+    refuse(seat, lkBuyInMessageMin, mn);
     return finish();
   }
   // The debit, the house Ring credit and the crash list are stored as one step.

@@ -2,19 +2,22 @@
 // the server's keep-alive pings and asks for nothing on a timer, so the sweep ends its
 // session with the server's words; the page then waits for the player before it opens a new
 // session. A seated player left alone at the same time answers the ping of his turn (the
-// table's disconnect protection depends on it) and is not expired.
+// table's disconnect protection depends on it) and is not expired. A player who sits out at
+// a table where the others play on asks for nothing either, and expires the same way.
 import { test, before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
 import { startServer, launchBrowser, screenshot, closeLeftContexts } from "./support/server.mjs";
-import { playerPage, openTable, sit, waitPacket, sleep } from "./support/table-play.mjs";
+import { playerPage, openTable, sit, waitPacket, sleep, win, shownButtons, click } from "./support/table-play.mjs";
 import { startBots } from "./support/bots.mjs";
 
 const T = "Idle Table";
+const T2 = "Sit-out Table";
 let server, browser;
 before(async () => {
   server = await startServer({ settings: { MaxIdleMinutes: "1" } });
   await server.createRingGame(T, { Game: "No Limit Hold'em", Seats: "6", SmallBlind: "1", BigBlind: "2", BuyInMin: "40", BuyInMax: "200", BuyInDef: "100", TurnClock: "12", TurnWarning: "5", DisconBank: "30" });
-  for (const p of ["Idler", "Sitter", "BotOne", "BotTwo"]) await server.createAccount(p, "secret-" + p, { Balance: "1000" });
+  await server.createRingGame(T2, { Game: "No Limit Hold'em", Seats: "6", SmallBlind: "1", BigBlind: "2", BuyInMin: "40", BuyInMax: "200", BuyInDef: "100", TurnClock: "12", TurnWarning: "5", DisconBank: "30", SitoutMinutes: "30" });
+  for (const p of ["Idler", "Sitter", "BotOne", "BotTwo", "Outsider", "BotThree", "BotFour"]) await server.createAccount(p, "secret-" + p, { Balance: "1000" });
   browser = await launchBrowser();
 });
 after(async () => {
@@ -68,5 +71,48 @@ test("an idle page's session expires with the server's words; a seated player in
   assert.equal(await sitter.page.evaluate(() => window.poker.connection.state), "connected");
   assert.deepEqual(idler.errors, []);
   assert.deepEqual(sitter.errors, []);
+  await bots.close();
+});
+
+test("a player who sits out asks for his balance no more and expires; a hand he plays asks once", async () => {
+  const out = await playerPage(browser, server, "Outsider");
+  await openTable(out, T2);
+  await sit(out, T2, 1, 100);
+  const bots = await startBots(browser, server, T2, [{ player: "BotThree", seat: 3 }, { player: "BotFour", seat: 5 }]);
+  await bots.release();
+  const dealtToMe = (p) => p.Command === "Deal" && p.Table === T2 && String(p.Seats).includes("1");
+  // He plays one hand: "Start" where the window offers it, then folds at his turn and ticks
+  // "sit out next hand".
+  let deal = -1;
+  for (const until = Date.now() + 90000; deal < 0 && Date.now() < until; await sleep(200)) {
+    if ((await shownButtons(out, T2)).includes("Start")) await click(out, T2, "Start").catch(() => {});
+    deal = out.packets.findIndex(dealtToMe);
+  }
+  assert.ok(deal >= 0, "he was dealt a hand");
+  const sentAtDeal = out.sent.length;
+  const box = win(out, T2).locator('[data-box="SitHand"]');
+  for (const until = Date.now() + 60000; Date.now() < until; await sleep(200)) {
+    if (!(await box.isChecked().catch(() => true))) await box.check().catch(() => {});
+    const buttons = await shownButtons(out, T2);
+    if (buttons.includes("Fold")) await click(out, T2, "Fold").catch(() => {});
+    else if (buttons.includes("Check")) await click(out, T2, "Check").catch(() => {});
+    if (out.packets.slice(deal).some((p) => p.Command === "Replay" && p.Table === T2)) break;
+  }
+  const replay = out.packets.findIndex((p, i) => i > deal && p.Command === "Replay" && p.Table === T2);
+  assert.ok(replay > deal, "his hand ended");
+  await sleep(3000);
+  const quietFrom = out.sent.length;
+  const balances = out.sent.slice(sentAtDeal, quietFrom).filter((p) => p.Response === "Balance").length;
+  assert.equal(balances, 1, "one balance request for the hand he was dealt into");
+  const packetsFrom = out.packets.length;
+
+  // Sitting out while the others play on: nothing sent, and the sweep ends his session.
+  const expired = await waitPacket(out, (p) => p.Command === "Message" && p.Disconnect === "Yes", packetsFrom, 150000);
+  assert.match(expired.Text, /Session expired/);
+  const later = out.packets.slice(packetsFrom);
+  assert.ok(later.filter((p) => p.Command === "Replay" && p.Table === T2).length >= 2, "hands went on while he sat out");
+  assert.ok(!later.some(dealtToMe), "he was dealt no hand while sitting out");
+  assert.deepEqual(out.sent.slice(quietFrom).map((p) => p.Response), [], "the sitting-out page's requests");
+  assert.deepEqual(out.errors, []);
   await bots.close();
 });

@@ -178,6 +178,38 @@ test("the hand helper names the hand the packets describe", () => {
   assert.equal(helperText({ high: 0, low: 0x33d21, sixPlus: false }, true, text), "You have 33K2A", "razz shows its low");
 });
 
+// The top bar's balance is asked for when a hand of the player's ends: once per hand, for a
+// player dealt in, however many pots he wins (each server request keeps his session alive).
+test("the end of a hand is told once, and only to a player dealt into it", () => {
+  const kinds = (events, kind) => events.filter((e) => e.kind === kind).length;
+  for (const c of cases) {
+    for (const [me, told] of [["Alice", 1], ["Bob", 1], ["Carol", 0]]) {
+      const m = new TableModel("T", "R", { me, now: () => 0 });
+      const events = [];
+      for (const p of load(c.file).packets) if (p.Command !== "ECards" && p.Command !== "HandHelper") events.push(...m.apply(p));
+      assert.equal(kinds(events, "myHandEnd"), told, `${c.file} as ${me}`);
+      assert.equal(kinds(events, "chipsAdded"), 0, `${c.file} as ${me}: a pot won is no chips added`);
+    }
+    // A tournament hand moves no money of the account.
+    const t = new TableModel("T", "T", { me: "Alice", now: () => 0 });
+    const events = [];
+    for (const p of load(c.file).packets) if (p.Command !== "ECards" && p.Command !== "HandHelper") events.push(...t.apply(p));
+    assert.equal(kinds(events, "myHandEnd"), 0, `${c.file} at a tournament table`);
+  }
+  // Seated but sitting out: the hand dealt without him ends without a word; chips he adds
+  // between hands are money from his account.
+  const m = midHand();
+  const events = [];
+  for (const p of [
+    { Command: "Deal", Seats: "3" },
+    { Command: "PotAward", Pot: 1, Board: 1, Seat3: 60 },
+    { Command: "Replay", Data: {} },
+    { Command: "ActionChips", Seat: 1, Chips: 200, Time: 2000, Action1: "", Action2: "Rebuy" },
+  ])
+    events.push(...m.apply({ Table: "T", Type: "R", ...p }));
+  assert.deepEqual(events.map((e) => e.kind).filter((k) => k !== "sound" && k !== "deal" && k !== "award"), ["chipsAdded"]);
+});
+
 // A two-seat table with bets out, the start of each case below.
 function midHand() {
   const m = new TableModel("T", "R", { me: "Ann", now: () => 1000 });

@@ -288,7 +288,8 @@ TEST_F(TableSessionTest, RequestsBecomeTypedEngineCommands) {
   struct Case {
     const char* response;
     std::vector<std::pair<std::string, std::string>> fields;
-    std::string expect;  // the queued command, "" for none
+    std::string expect;      // the queued command, "" for none
+    bool straddles = false;  // the table allows straddles
   } cases[] = {
       {"RequestSeat", {{"Seat", "3"}}, "Command=SeatRequest|Player=alice|IP=10.9.9.9|Seat=3"},
       {"RequestSeat", {{"Seat", "0"}}, ""},
@@ -303,9 +304,23 @@ TEST_F(TableSessionTest, RequestsBecomeTypedEngineCommands) {
        {{"BuyIn", "1000000000000000"}, {"AutoRebuy", "No"}},
        "Command=SeatPlayer|Player=alice|BuyIn=1000000000000000"},
       {"RSVP", {{"BuyIn", "-1000000000000000"}, {"AutoRebuy", "No"}}, ""},
-      {"RSVP", {{"BuyIn", "10"}, {"AutoRebuy", "maybe"}}, ""},
+      // Flags: exactly "Yes" is on, any other text off; the request still goes.
+      {"RSVP",
+       {{"BuyIn", "10"}, {"AutoRebuy", "maybe"}},
+       "Command=SeatPlayer|Player=alice|BuyIn=10"},
+      {"RSVP", {{"BuyIn", "10"}, {"AutoRebuy", "yes"}}, "Command=SeatPlayer|Player=alice|BuyIn=10"},
       {"AddChips", {{"Amount", "Max"}}, "Command=AddChips|Player=alice|Amount=Max"},
+      {"AddChips",
+       {{"Amount", "Max"}, {"AutoRebuy", "Yes"}},
+       "Command=AddChips|Player=alice|AutoRebuy=Yes|Amount=Max"},
+      {"AddChips",
+       {{"Amount", "300"}, {"AutoRebuy", "yes"}},
+       "Command=AddChips|Player=alice|Amount=300"},
+      {"AddChips",
+       {{"Amount", "Min"}, {"AutoRebuy", "1"}},
+       "Command=AddChips|Player=alice|Amount=Min"},
       {"AddChips", {{"Amount", "-5"}}, ""},
+      {"AddChips", {{"Amount", "lots"}, {"AutoRebuy", "Yes"}}, ""},
       {"Button",
        {{"Button", "Raise"}, {"Amount", "12.5"}},
        "Command=ButtonClick|Player=alice|Amount=12.5|Button=Raise"},
@@ -317,10 +332,21 @@ TEST_F(TableSessionTest, RequestsBecomeTypedEngineCommands) {
       {"SitOut",
        {{"Box", "SitHand"}, {"Checked", "Yes"}},
        "Command=SitOut|Player=alice|Box=SitHand|Checked=Yes"},
+      {"SitOut",
+       {{"Box", "SitHand"}, {"Checked", "yes"}},
+       "Command=SitOut|Player=alice|Box=SitHand"},
+      {"SitOut",
+       {{"Box", "SitBlind"}, {"Checked", "x"}},
+       "Command=SitOut|Player=alice|Box=SitBlind"},
       {"SitOut", {{"Box", "Other"}, {"Checked", "Yes"}}, ""},
       {"Straddle", {{"Checked", "Yes"}}, ""},  // the table allows no straddle
-      {"RunItTwice", {{"Checked", "No"}}, "Command=RunItTwice|Player=alice"},
-      {"RunItTwice", {{"Checked", "1"}}, ""},
+      {"Straddle", {{"Checked", "Yes"}}, "Command=Straddle|Player=alice|Checked=Yes", true},
+      {"Straddle", {{"Checked", "yes"}}, "Command=Straddle|Player=alice", true},
+      {"RunItTwice", {{"Checked", "Yes"}}, "Command=RunItTwice|Player=alice|Checked=Yes"},
+      {"RunItTwice", {{"Checked", "yes"}}, "Command=RunItTwice|Player=alice|Checked=Yes"},
+      {"RunItTwice", {{"Checked", "YES"}}, "Command=RunItTwice|Player=alice|Checked=Yes"},
+      {"RunItTwice", {{"Checked", "no"}}, "Command=RunItTwice|Player=alice"},
+      {"RunItTwice", {{"Checked", "1"}}, "Command=RunItTwice|Player=alice"},
       {"MixedChoice", {{"Choice", "2"}}, "Command=MixedChoice|Player=alice|Choice=2"},
       {"MixedChoice", {{"Choice", "two"}}, ""},
       {"LeaveSeat", {}, "Command=UnseatPlayer|Player=alice"},
@@ -330,7 +356,9 @@ TEST_F(TableSessionTest, RequestsBecomeTypedEngineCommands) {
   };
   game_->SetGameStatus(rsRunning);
   for (const Case& k : cases) {
-    SCOPED_TRACE(std::string(k.response) + " " + (k.fields.empty() ? "" : k.fields[0].second));
+    SCOPED_TRACE(std::string(k.response) + " " + (k.fields.empty() ? "" : k.fields[0].second) +
+                 " " + (k.fields.size() < 2 ? "" : k.fields[1].second));
+    game_->SetAllowStraddle(k.straddles);
     std::string json = R"({"Response":")" + std::string(k.response) + R"(","ID":")" + a->id +
                        R"(","PNum":")" + std::to_string(++a->pnum) +
                        R"(","Table":"Ring 1","Type":"R")";

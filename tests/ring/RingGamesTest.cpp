@@ -207,6 +207,37 @@ TEST_F(RingGameTest, DerivedStakes) {
   }
 }
 
+// The chips a seat needs to be dealt in, which "Ready" and the busted players' rebuy offer
+// ask too. Table: ante 1, bring-in 2, small bet 10, big blind 20.
+TEST_F(RingGameTest, PlayStakePerGame) {
+  const struct {
+    const char* game;
+    const char* mixedList;  // "" for a table of one game
+    int stake;
+  } cases[] = {
+      {"Limit Stud", "", 3},  // ante + bring-in
+      {"Limit Razz", "", 3},
+      {"Mixed", "Limit Stud, Limit Razz", 11},  // ante + small bet
+      {"Mixed", "Limit Razz, No Limit Hold'em", 11},
+      {"Mixed", "No Limit Hold'em, Limit Stud", 20},  // the hold'em game's big blind
+      {"Mixed Choice", "Limit Stud Hi-Lo, Limit Hold'em", 11},
+      {"Limit Hold'em", "", 10},
+      {"No Limit Hold'em", "", 20},
+      {"Pot Limit 6+Hold'em", "", 2},  // twice the ante
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.game) + " " + c.mixedList);
+    TRingGamePtr t = TRingGame::Create("T", "");
+    t->SetGameType(c.game);
+    t->SetMixedList(c.mixedList);
+    t->SetAnte(C(1));
+    t->SetBringIn(C(2));
+    t->SetSmallBet(C(10));
+    t->SetBigBlind(C(20));
+    EXPECT_EQ(t->PlayStake(), C(c.stake));
+  }
+}
+
 TEST_F(RingGameTest, ResetSeatKeepsChoiceTurnAndStraddleOwed) {
   TRingGamePtr t = NewTable("T");
   t->SetBankClock(45);

@@ -1,6 +1,9 @@
-// A ring table as its players and the operator meet it: the real program, a console and two
-// player clients over loopback WebSockets, the HTTP API for the table.
+// A ring table as its players and the operator meet it: the real program, a console and
+// player clients over loopback WebSockets, the HTTP API for the table. Also what a seat asks
+// of its player: the buy-in's limits, the flags of the seat requests, and the stake a mixed
+// table's stud game needs.
 #include <functional>
+#include <vector>
 
 #include "service/RoomProgram.h"
 
@@ -185,6 +188,154 @@ TEST_F(RingTableEndToEndTest, TheGameChoiceLineNamesTheChooserAtEveryPlace) {
       chat);
   const std::string text = Field(chat, "Text");
   EXPECT_TRUE(text == "Choice Ann or Ann" || text == "Choice Bob or Bob") << chat;
+}
+
+// ---- what a seat asks of its player ----
+
+class SeatRulesEndToEndTest : public RoomProgramTest {
+ protected:
+  // The room with the table (API parameters of RingGamesAdd after the name).
+  void OpenRoom(const std::string& table) {
+    StartRoom();
+    ASSERT_EQ(API("Command=RingGamesAdd&Name=Table%201&Seats=6&" + table), "Result=Ok");
+    ASSERT_EQ(API("Command=RingGamesOnline&Name=Table%201"), "Result=Ok");
+  }
+  // A player logged in as a new account with 100 in it, the table open in his window.
+  WSClient& Player(const std::string& name) {
+    std::unique_ptr<WSClient>& c = c_[name];
+    c = Connect("/");
+    EXPECT_TRUE(c && c->upgraded);
+    PlayerLogin(*c, name, "pc-" + AsciiLower(name));
+    EXPECT_EQ(API("Command=AccountsIncBalance&Player=" + name + "&Amount=100"),
+              "Result=Ok\r\nBalance=100\r\n");
+    At(*c, "OpenTable");
+    return *c;
+  }
+  void At(WSClient& c, const std::string& request,
+          std::initializer_list<std::pair<std::string, std::string>> fields = {}) {
+    std::string json = "{\"Response\":" + JSONString(request) + ",\"ID\":" + JSONString(ids_[&c]) +
+                       ",\"PNum\":\"" + std::to_string(pnum_[&c]++) +
+                       "\",\"Table\":" + JSONString(kTable) + ",\"Type\":\"R\"";
+    for (const auto& [n, v] : fields) json += "," + JSONString(n) + ":" + JSONString(v);
+    c.Send(json + "}");
+  }
+  // The packets up to and including the first with that command (all read when none
+  // comes within the time).
+  static std::vector<std::string> ReadUntil(WSClient& c, const std::string& command,
+                                            int limitMs = 30000) {
+    std::vector<std::string> seen;
+    for (auto until = Clock::now() + std::chrono::milliseconds(limitMs); Clock::now() < until;) {
+      const std::string t = c.Next(500);
+      if (t.empty()) continue;
+      seen.push_back(t);
+      if (Field(t, "Command") == command) break;
+    }
+    return seen;
+  }
+  static std::string Texts(const std::vector<std::string>& packets, const std::string& command) {
+    std::string out;
+    for (const std::string& t : packets)
+      if (Field(t, "Command") == command) out += Field(t, "Text") + "\n";
+    return out;
+  }
+
+  std::map<std::string, std::unique_ptr<WSClient>> c_;
+};
+
+// A buy-in outside the table's limits frees the seat and names the limit, and takes nothing
+// from the account; a buy-in of 0 (he declines the seat) frees it without a word.
+TEST_F(SeatRulesEndToEndTest, ABuyInOutsideTheLimitsNamesTheLimitAndTakesNothing) {
+  OpenRoom("SmallBlind=1&BigBlind=2&BuyInMin=20&BuyInMax=200&BuyInDef=100");
+  WSClient& ann = Player("Ann");
+  const std::string before = Balance("Ann");
+  struct Case {
+    const char* buyIn;
+    const char* said;  // the message's text, "" for none
+  } cases[] = {
+      {"0", ""},
+      {"10", "Minimum buy-in at this table is 20"},
+      {"19.99", "Minimum buy-in at this table is 20"},
+      {"1000000000000000", "Maximum buy-in at this table is 200"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.buyIn);
+    At(ann, "RequestSeat", {{"Seat", "1"}});
+    ASSERT_FALSE(ExpectWith(ann, "Invite", "Table", kTable).empty()) << "the seat is free again";
+    At(ann, "RSVP", {{"BuyIn", k.buyIn}, {"AutoRebuy", "No"}});
+    // The seat is free again when a new request is invited; no message came meanwhile but
+    // the one named.
+    At(ann, "RequestSeat", {{"Seat", "1"}});
+    const std::vector<std::string> seen = ReadUntil(ann, "Invite");
+    ASSERT_FALSE(seen.empty());
+    ASSERT_EQ(Field(seen.back(), "Command"), "Invite");
+    EXPECT_EQ(Texts(seen, "Message"), *k.said ? std::string(k.said) + "\n" : "");
+    At(ann, "RSVP", {{"BuyIn", "0"}});
+    EXPECT_EQ(Balance("Ann"), before);
+  }
+  // Within the limits he sits.
+  At(ann, "RequestSeat", {{"Seat", "1"}});
+  ASSERT_FALSE(ExpectWith(ann, "Invite", "Table", kTable).empty());
+  At(ann, "RSVP", {{"BuyIn", "50"}, {"AutoRebuy", "No"}});
+  ASSERT_FALSE(ExpectWith(ann, "TablesSitting", "Command", "TablesSitting").empty());
+  EXPECT_EQ(Balance("Ann"), "50");
+}
+
+// Seat requests read their flags as the table does: run it twice "yes" or "no" in any
+// letter case; an AddChips whose AutoRebuy is not exactly "Yes" still buys its chips.
+TEST_F(SeatRulesEndToEndTest, SeatFlagsInAnyCaseReachTheTable) {
+  OpenRoom("SmallBlind=1&BigBlind=2&BuyInMin=20&BuyInMax=200&BuyInDef=100&RunItTwice=Yes");
+  WSClient& ann = Player("Ann");
+  At(ann, "RequestSeat", {{"Seat", "1"}});
+  ASSERT_FALSE(ExpectWith(ann, "Invite", "Table", kTable).empty());
+  At(ann, "RSVP", {{"BuyIn", "50"}, {"AutoRebuy", "No"}});
+  ASSERT_FALSE(ExpectWith(ann, "TablesSitting", "Command", "TablesSitting").empty());
+  struct Case {
+    const char* checked;
+    const char* first;  // seat 1's box as the viewers see it
+  } cases[] = {{"yes", "Yes"}, {"NO", "No"}, {"YES", "Yes"}, {"maybe", "No"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.checked);
+    At(ann, "RunItTwice", {{"Checked", k.checked}});
+    const std::string flags = ExpectWith(ann, "RunItTwice", "Table", kTable);
+    ASSERT_FALSE(flags.empty());
+    EXPECT_NE(flags.find(std::string(R"("Seats":[")") + k.first + "\""), std::string::npos)
+        << flags;
+  }
+  // Alone at the table he holds no cards: the chips are bought at once.
+  At(ann, "AddChips", {{"Amount", "30"}, {"AutoRebuy", "yes"}});
+  std::string chips;
+  for (auto until = Clock::now() + 30s; Clock::now() < until && Field(chips, "Chips") != "80";)
+    chips = ExpectWith(ann, "ActionChips", "Seat", "1");
+  EXPECT_EQ(Field(chips, "Chips"), "80") << chips;
+  EXPECT_EQ(Balance("Ann"), "20");
+}
+
+// A mixed table dealing Limit Stud (ante 1, bring-in 2, small bet 10): a stack of 8 covers
+// the ante and the bring-in but not the small bet, so its player sits out and "Ready" keeps
+// him out.
+TEST_F(SeatRulesEndToEndTest, AMixedTablesStudGameNeedsTheSmallBet) {
+  OpenRoom(
+      "Game=Mixed&MixedList=Limit%20Stud,%20Limit%20Razz&MixedHands=50&Ante=1&BringIn=2&"
+      "SmallBet=10&BigBet=20&BuyInMin=5&BuyInMax=200&BuyInDef=50&TurnClock=60");
+  const std::pair<const char*, const char*> seats[] = {{"Cat", "8"}, {"Ann", "50"}, {"Bob", "50"}};
+  int seat = 0;
+  for (const auto& [name, buyIn] : seats) {
+    WSClient& c = Player(name);
+    At(c, "RequestSeat", {{"Seat", IntToStr(++seat)}});
+    ASSERT_FALSE(ExpectWith(c, "Invite", "Table", kTable).empty()) << name;
+    At(c, "RSVP", {{"BuyIn", buyIn}, {"AutoRebuy", "No"}});
+  }
+  const std::string deal = ExpectWith(*c_["Ann"], "Deal", "Table", kTable, 60000);
+  ASSERT_FALSE(deal.empty()) << "no hand was dealt";
+  EXPECT_EQ(Field(deal, "Seats"), "23") << "Cat (seat 1, 8 chips) sits the hand out";
+  WSClient& cat = *c_["Cat"];
+  const std::string ready = ExpectWith(cat, "Buttons", "Button2", "Ready");
+  ASSERT_FALSE(ready.empty()) << "Cat is offered Ready";
+  EXPECT_EQ(Field(ready, "Button1"), "") << "no Wait at stud";
+  At(cat, "Button", {{"Button", "Ready"}, {"Amount", ""}});
+  const std::vector<std::string> seen = ReadUntil(cat, "Message");
+  EXPECT_EQ(Texts(seen, "Message"),
+            "You do not have enough chips to play. Click the Chips icon to add more chips.\n");
 }
 
 }  // namespace

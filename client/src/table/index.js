@@ -10,8 +10,9 @@
 // playSound(name) optional, the room's sounds by default; openProfile(player) optional, the
 // client's player profile by default; onChipsAdded() optional, called when chips are added
 // to the player's own stack at a table; onTourneyTable() optional, called when the server
-// opens a tournament table's window; onHandEnd() optional, called when a hand the player sat
-// in is paid out; onLobbyShown() optional, called when the lobby comes back into view.
+// opens a tournament table's window; onHandEnd() optional, called once when a hand the
+// player was dealt into ends; onLobbyShown() optional, called when the lobby comes back
+// into view.
 import { TableManager } from "./manager.js";
 import { makeText } from "./texts.js";
 import { playSound } from "../sounds.js";

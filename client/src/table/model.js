@@ -120,6 +120,9 @@ export class TableModel {
     this.results = [];
     this.sinceAward = [];
     this.runTwiceSeats = [];
+    // Dealt into the ring hand under way: from his "Deal" to the hand's "Replay". (A
+    // tournament hand moves no money of his account.)
+    this.inHand = false;
   }
 
   // The seat number of the window's own player, 0 when he holds none.
@@ -341,6 +344,7 @@ export class TableModel {
     this.results = [];
     this.sinceAward = [];
     this.rake = 0;
+    this.inHand = this.type === "R" && this.mySeat() > 0 && dealt.includes(this.mySeat());
     events.push({ kind: "deal", seats: dealt, cards: count });
     events.push({ kind: "sound", name: "card" });
   }
@@ -482,9 +486,10 @@ export class TableModel {
     const s = int(p.Seat);
     if (s < 1 || s > kMaxSeats) return;
     const seat = this.seats[s];
-    // Our stack growing outside a pot award is money from our account (Add Chips, an
-    // automatic rebuy) or a refund: the account's balance may have moved.
-    if (s === this.mySeat() && num(p.Chips) > seat.chips) events.push({ kind: "chipsAdded" });
+    // Our stack growing outside a hand of ours is money from our account (Add Chips, an
+    // automatic rebuy, bought between hands); within one it is a pot or a bet returned,
+    // which the hand's end reports once.
+    if (s === this.mySeat() && !this.inHand && num(p.Chips) > seat.chips) events.push({ kind: "chipsAdded" });
     seat.chips = num(p.Chips);
     seat.actionText = str(p.Action1);
     seat.actionSet = true;
@@ -661,7 +666,10 @@ export class TableModel {
     events.push({ kind: "chat", line });
   }
 
-  onReplay(p) {
+  // The hand's record, sent once when it ends: a hand he was dealt into ends for him here.
+  onReplay(p, events) {
+    if (this.inHand) events.push({ kind: "myHandEnd" });
+    this.inHand = false;
     const data = p.Data && typeof p.Data === "object" ? p.Data : null;
     if (!data) return;
     this.replays.push(data);

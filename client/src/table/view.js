@@ -355,7 +355,9 @@ export class TableWindow {
         break;
       case "award":
         if (this.animations) this.animateAward(ev.winners);
-        if (this.ctx.onHandEnd && this.model.mySeat() > 0) this.ctx.onHandEnd();
+        break;
+      case "myHandEnd":
+        if (this.ctx.onHandEnd) this.ctx.onHandEnd();
         break;
       default:
         break;
