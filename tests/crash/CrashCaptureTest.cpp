@@ -196,8 +196,9 @@ TEST(CrashCaptureTest, TheHandOverWaitsWhileTheReportMovesOn) {
     int done[2];
     ASSERT_EQ(pipe(done), 0);
     std::atomic<bool> stop{false};
+    // One clock for both sides: the report's time counts from before the wait begins.
+    const auto start = std::chrono::steady_clock::now();
     std::thread report([&] {
-      const auto start = std::chrono::steady_clock::now();
       while (!stop && (c.bumpForMs < 0 || std::chrono::steady_clock::now() - start <
                                               std::chrono::milliseconds(c.bumpForMs))) {
         NoteReportProgress();
@@ -208,7 +209,6 @@ TEST(CrashCaptureTest, TheHandOverWaitsWhileTheReportMovesOn) {
         (void)r;
       }
     });
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(WaitWhileReportMoves(done[0]), c.waited);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - start)
