@@ -29,6 +29,7 @@
 #include "crash/CrashSettings.h"
 #include "crash/ReportDelivery.h"
 #include "crash/StackTrace.h"
+#include "crash/ThreadHelpers.h"
 #include "crash/Threads.h"
 #include "support/ReadToEnd.h"
 
@@ -112,6 +113,15 @@ extern "C" __attribute__((noinline)) void ZrRethrowSite(const char* message) {
       throw;
     }
   } catch (const std::exception&) {
+  }
+}
+
+// Catches what it throws and keeps it.
+__attribute__((noinline)) std::exception_ptr ZrKeepSite(const char* message) {
+  try {
+    throw std::runtime_error(message);
+  } catch (const std::exception&) {
+    return std::current_exception();
   }
 }
 
@@ -588,6 +598,91 @@ TEST(CrashCaptureTest, CaughtExceptionsReachTheHiddenExceptionHandlers) {
   const std::string file = ReadFile(dir.File("bugreport.txt"));
   EXPECT_EQ(ReportHeaderValue(file, "exception message"), "report this one.") << file;
   EXPECT_EQ(file.find("\r\ndate/time"), std::string::npos) << "that report alone";
+}
+
+// An exception kept in an exception_ptr stays one object however often it is rethrown: it is
+// reported at the end of its first catch and not again, on this thread or another; a new
+// object (perhaps at the freed one's address) is reported afresh.
+TEST(CrashCaptureTest, AKeptExceptionIsReportedOnceAtItsFirstCatch) {
+  TempDir dir;
+  ChildResult r = RunChild(dir.Path(), [] {
+    RegisterHiddenExceptionHandler(
+        [](TIVXException& e, bool&) {
+          const std::string at = StackAddrText(e.GetExceptAddr(), false, false);
+          const std::string line =
+              e.GetExceptMessage() + "|" +
+              (at.find("ZrKeepSite") != std::string::npos ? "at the catch" : at) + "\n";
+          ssize_t w = write(1, line.data(), line.size());
+          (void)w;
+        },
+        stDontSync);
+    std::exception_ptr kept = ZrKeepSite("kept");
+    for (int k = 0; k < 2; ++k) {
+      try {
+        std::rethrow_exception(kept);
+      } catch (const std::exception&) {
+      }
+    }
+    std::thread([kept] {
+      try {
+        std::rethrow_exception(kept);
+      } catch (...) {
+      }
+    }).join();
+    kept = nullptr;
+    kept = ZrKeepSite("a new one");
+    // Never caught before its first rethrow.
+    const std::exception_ptr made = std::make_exception_ptr(std::runtime_error("made"));
+    for (int k = 0; k < 2; ++k) {
+      try {
+        std::rethrow_exception(made);
+      } catch (...) {
+      }
+    }
+  });
+  EXPECT_EQ(r.exitCode, 0);
+  const std::string made = r.output.substr(std::min(r.output.find("made."), r.output.size()));
+  EXPECT_EQ(r.output.substr(0, r.output.size() - made.size()),
+            "kept.|at the catch\na new one.|at the catch\n");
+  EXPECT_EQ(made.substr(0, made.find('|')), "made.") << r.output;
+  EXPECT_EQ(std::count(made.begin(), made.end(), '\n'), 1) << r.output;
+}
+
+// The trace of the process (the control socket's "Debug") is a frozen report that also
+// lists crash capture's worker and freeze watch; other reports leave both out.
+TEST(CrashCaptureTest, TheTraceIsAFrozenReportWithCaptureThreads) {
+  TempDir dir;
+  ChildResult r = RunChild(dir.Path(), [] {
+    if (!StartFreezeWatch(60000, [] {})) _exit(5);
+    // The watch names itself once it runs.
+    auto watchNamed = [] {
+      for (ThreadId id : ThreadIdList())
+        if (ThreadNameText(id, true).rfind("vexExcept - AntiFreezeThread (", 0) == 0) return true;
+      return false;
+    };
+    for (int k = 0; k < 500 && !watchNamed(); ++k)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    TIVXException other(etNormal, nullptr, 0, esManual, 0);
+    other.SetShowPleaseWaitBox(false);
+    other.SetBool("ListThreads", true);
+    const std::string reports[] = {BuildBugReportText(), other.GetBugReport(true)};
+    StopFreezeWatch();
+    std::string out;
+    for (const std::string& report : reports) {
+      for (const char* name :
+           {"vexExcept - HandleExceptionThread (", "vexExcept - AntiFreezeThread ("})
+        out += report.find(std::string("\r\n\r\n") + name) != std::string::npos ? "listed|" : "-|";
+      out += ReportHeaderValue(report, "exception class") + "|" +
+             ReportHeaderValue(report, "exception message") + "|" +
+             (FirstSectionTitle(report).rfind("main thread (", 0) == 0 ? "main first" : "?") + "\n";
+    }
+    ssize_t w = write(1, out.data(), out.size());
+    (void)w;
+  });
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.output,
+            "listed|listed||The application seems to be frozen.|main first\n"
+            "-|-|Unknown||main first\n");
 }
 
 // An exception the crash worker catches while it makes a fault's report is its own affair:
