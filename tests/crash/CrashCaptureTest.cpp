@@ -462,27 +462,31 @@ int RingTimesIn(const std::string& text) {
 TEST(CrashCaptureTest, TheExceptionRingGoesToTheNextProcess) {
   struct Case {
     const char* name;
-    std::string predecessor;  // the file left by the process before; "-" for none
+    // The file left by the process before: `recent` times ending `ago` seconds before the
+    // case runs (a slow case before must not age them), else `text`; neither: no file.
+    int recent, ago;
+    const char* text;
     const char* autoClose;
     int fails;  // 0: stops cleanly, 1: faults, 2: a critical thread's exception
     int exitCode;
     int ringAfter;  // times in the file afterwards; -1 for no file
     bool named;     // the file was named as unreadable
   } cases[] = {
-      {"ninth and tenth within the window", RingFileText(9, 2), "60", 1, 3, -1, false},
-      {"critical thread, tenth within the window", RingFileText(9, 2), "60", 2, 3, -1, false},
-      {"eight before", RingFileText(8, 2), "60", 1, 1, 9, false},
-      {"nine, but the oldest outside the window", RingFileText(9, 55), "60", 1, 1, 10, false},
-      {"nine, closing disabled", RingFileText(9, 2), "0", 1, 1, 10, false},
-      {"no predecessor", "-", "60", 1, 1, 1, false},
-      {"not a ring", "ten\nwords\n", "60", 1, 1, 1, true},
-      {"clean stop", RingFileText(9, 2), "60", 0, 0, -1, false},
+      {"ninth and tenth within the window", 9, 2, nullptr, "60", 1, 3, -1, false},
+      {"critical thread, tenth within the window", 9, 2, nullptr, "60", 2, 3, -1, false},
+      {"eight before", 8, 2, nullptr, "60", 1, 1, 9, false},
+      {"nine, but the oldest outside the window", 9, 55, nullptr, "60", 1, 1, 10, false},
+      {"nine, closing disabled", 9, 2, nullptr, "0", 1, 1, 10, false},
+      {"no predecessor", 0, 0, nullptr, "60", 1, 1, 1, false},
+      {"not a ring", 0, 0, "ten\nwords\n", "60", 1, 1, 1, true},
+      {"clean stop", 9, 2, nullptr, "60", 0, 0, -1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string file = dir.File("ExceptionTimes.dat");
-    if (c.predecessor != "-") dir.Write("ExceptionTimes.dat", c.predecessor);
+    if (c.text) dir.Write("ExceptionTimes.dat", c.text);
+    if (c.recent > 0) dir.Write("ExceptionTimes.dat", RingFileText(c.recent, c.ago));
     const std::string folder = dir.Path();
     ChildResult r = RunChild(folder, [&] {
       ApplyCrashRegistryValues([&](const std::string& name) {
