@@ -765,9 +765,10 @@ void NoteCatchBegin(uintptr_t returnAddress) {
 }
 
 // The begin of the catch now ending, taken off the list; false when it was not noted. A catch
-// left without its end (a longjmp) leaves its entry behind, which the next match drops.
+// left without its end (a longjmp) leaves its entry behind, which the next match drops. The
+// report's own catches note nothing and take nothing (it rethrows the object it reports).
 bool TakeCatchBegin(TCatchBegin& begin) {
-  if (tCatchDepth == 0) return false;
+  if (tCatchDepth == 0 || tInHiddenReport) return false;
   const void* object = CurrentExceptionObject();
   for (int k = tCatchDepth - 1; k >= 0; --k) {
     if (tCatches[k].object != object) continue;
