@@ -465,10 +465,10 @@ void TIVXException::ComposeSections() {
     ~TDone() { --n; }
   } done{composing_};
   const ThreadId mainThread = static_cast<ThreadId>(getpid());
-  auto entryFor = [](ThreadId id, bool showAll) {
+  auto entryFor = [this](ThreadId id, bool showAll) {
     TThreadStack t;
     t.tid = id;
-    t.threadName = ThreadNameText(id, showAll, &t.creatorAddr, &t.creatorTid);
+    t.threadName = ThreadNameText(id, showAll, &t.creatorAddr, &t.creatorTid, listCaptureThreads_);
     return t;
   };
   // A frozen report's thread is the main loop that stopped answering (the creator names it).
@@ -543,7 +543,9 @@ TStackTraceResult TIVXException::GetThreadStack(const TThreadStack& entry, bool&
   options.creatorAddr = entry.creatorAddr;
   if (entry.exceptThread) options.exceptAddr = exceptAddr_;
   accessible = true;
-  if (entry.exceptThread && !preparedStack_.empty())
+  // A frozen report has no failing thread: frames prepared for it are its caller's.
+  const bool prepared = entry.exceptThread || (type_ == etFrozen && entry.tid == creatingThread_);
+  if (prepared && !preparedStack_.empty())
     return TraceStack(preparedStack_, preparedTopIsInstruction_, options);
   if (entry.tid == CurrentThreadId()) return CurrentThreadStack(options, 3);
   std::vector<uintptr_t> frames;

@@ -84,6 +84,8 @@ class TIVXException : public TIVXSettings {
   // Return addresses of the failing thread, innermost first (the first the faulting
   // instruction when topIsInstruction).
   void SetPreparedStack(std::vector<uintptr_t> frames, bool topIsInstruction);
+  // A trace of the process lists crash capture's own worker and freeze watch too.
+  void SetListCaptureThreads(bool v) { listCaptureThreads_ = v; }
   // How long a report waits for another thread to answer the stack probe.
   void SetSampleTimeoutMs(int ms) { sampleTimeoutMs_ = ms; }
 
@@ -191,6 +193,7 @@ class TIVXException : public TIVXSettings {
   TIVXFields header_, sections_;
   std::once_flag headerOnce_, sectionsOnce_, completeOnce_;
   bool holdBackCompletion_ = false;
+  bool listCaptureThreads_ = false;
   std::atomic<bool> sectionsMade_{false};
   std::vector<TThreadStack> threads_;
   uint32_t crc_[3] = {0, 0, 0};

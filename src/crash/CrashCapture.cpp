@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <cxxabi.h>
+#include <unwind.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -697,6 +699,86 @@ void ThreadExceptionReport(const std::string& threadName, const std::string& wha
 thread_local bool tInHiddenReport = false;     // the report's own catches are not reported
 thread_local const void* tRethrown = nullptr;  // the object a "throw;" is carrying on
 
+// The catches begun on this thread while catches are watched, innermost last: where each
+// began (the return from its call of __cxa_begin_catch) and the catching function's frame. An
+// optimised catch may end in a tail call ("jmp __cxa_end_catch"): its frame is gone then and
+// the end returns into its caller, so the begin is the catch's own place left to name.
+struct TCatchBegin {
+  const void* object;
+  uintptr_t site;
+  uintptr_t frame;  // the catching function's canonical frame address
+};
+constexpr int kMaxCatchDepth = 8;
+thread_local TCatchBegin tCatches[kMaxCatchDepth];
+thread_local int tCatchDepth = 0;
+
+// Objects reported once that may be caught again: an exception_ptr keeps an object beyond its
+// catch, and its rethrows are not reported. An object leaves the list when the runtime frees
+// it, so a new one at the same address is reported.
+std::mutex gReportedLock;
+std::vector<const void*> gReported;
+std::atomic<bool> gAnyReported{false};
+
+bool WasReported(const void* object) {
+  if (!gAnyReported.load()) return false;
+  std::lock_guard<std::mutex> g(gReportedLock);
+  return std::find(gReported.begin(), gReported.end(), object) != gReported.end();
+}
+
+void NoteReported(const void* object) {
+  std::lock_guard<std::mutex> g(gReportedLock);
+  gReported.push_back(object);
+  gAnyReported = true;
+}
+
+void ForgetReported(const void* object) {
+  if (!gAnyReported.load()) return;
+  std::lock_guard<std::mutex> g(gReportedLock);
+  auto it = std::find(gReported.begin(), gReported.end(), object);
+  if (it == gReported.end()) return;
+  *it = gReported.back();
+  gReported.pop_back();
+  gAnyReported = !gReported.empty();
+}
+
+struct TFrameSearch {
+  uintptr_t returnAddress;
+  uintptr_t frame = 0;
+  int left = 4;
+};
+
+_Unwind_Reason_Code FindCatchingFrame(_Unwind_Context* context, void* arg) {
+  auto* search = static_cast<TFrameSearch*>(arg);
+  if (_Unwind_GetIP(context) == search->returnAddress) {
+    search->frame = _Unwind_GetCFA(context);
+    return _URC_END_OF_STACK;
+  }
+  return --search->left > 0 ? _URC_NO_REASON : _URC_END_OF_STACK;
+}
+
+void NoteCatchBegin(uintptr_t returnAddress) {
+  if (tCatchDepth >= kMaxCatchDepth) return;
+  TFrameSearch search{returnAddress};
+  _Unwind_Backtrace(FindCatchingFrame, &search);
+  if (!search.frame) return;
+  tCatches[tCatchDepth++] = {CurrentExceptionObject(), returnAddress, search.frame};
+}
+
+// The begin of the catch now ending, taken off the list; false when it was not noted. A catch
+// left without its end (a longjmp) leaves its entry behind, which the next match drops. The
+// report's own catches note nothing and take nothing (it rethrows the object it reports).
+bool TakeCatchBegin(TCatchBegin& begin) {
+  if (tCatchDepth == 0 || tInHiddenReport) return false;
+  const void* object = CurrentExceptionObject();
+  for (int k = tCatchDepth - 1; k >= 0; --k) {
+    if (tCatches[k].object != object) continue;
+    begin = tCatches[k];
+    tCatchDepth = k;
+    return true;
+  }
+  return false;
+}
+
 bool HasMessage(const std::exception_ptr& object) {
   try {
     std::rethrow_exception(object);
@@ -707,23 +789,24 @@ bool HasMessage(const std::exception_ptr& object) {
   return false;
 }
 
-void HiddenExceptionReport(uintptr_t returnAddress) {
+// site: the catch's call of __cxa_end_catch, or of __cxa_begin_catch when the end is a tail
+// call.
+void HiddenExceptionReport(uintptr_t site) {
   const void* object = CurrentExceptionObject();
   if (!object) return;
   if (object == tRethrown) {
     tRethrown = nullptr;  // the catch a rethrow leaves: the object lives on
     return;
   }
-  if (RawTid() == gWorkerTid.load()) return;
+  if (RawTid() == gWorkerTid.load() || WasReported(object)) return;
   tInHiddenReport = true;
   try {
     const std::exception_ptr current = std::current_exception();
     if (HasMessage(current)) {
-      const uintptr_t site = CallSiteOf(returnAddress);
+      NoteReported(object);
       TCurrentException info;
       const bool known = CurrentExceptionInfo(info);
-      TIVXException report(etHidden, current, site ? site : returnAddress, esHidden,
-                           CurrentThreadId());
+      TIVXException report(etHidden, current, site, esHidden, CurrentThreadId());
       if (known && !info.preparedStack.empty()) report.SetPreparedStack(info.preparedStack, false);
       report.SetCanContinue(true);
       PauseFreezeWatch(true);
@@ -950,10 +1033,37 @@ extern "C" void __cxa_rethrow() {
   __builtin_unreachable();
 }
 
+extern "C" void* __cxa_begin_catch(void* unwindHeader) noexcept {
+  static const auto real =
+      reinterpret_cast<void* (*)(void*)>(dlsym(RTLD_NEXT, "__cxa_begin_catch"));
+  if (!real) std::abort();
+  void* caught = real(unwindHeader);
+  if (zr::WatchCatches())
+    zr::NoteCatchBegin(reinterpret_cast<uintptr_t>(__builtin_return_address(0)));
+  return caught;
+}
+
 extern "C" void __cxa_end_catch() {
   static const auto real = reinterpret_cast<void (*)()>(dlsym(RTLD_NEXT, "__cxa_end_catch"));
-  if (zr::WatchCatches())
-    zr::HiddenExceptionReport(reinterpret_cast<uintptr_t>(__builtin_return_address(0)));
+  zr::TCatchBegin begin{};
+  const bool begun = zr::TakeCatchBegin(begin);
+  if (zr::WatchCatches()) {
+    // This call's frame at or above the catching one: the catch ended in a tail call.
+    const auto frame = reinterpret_cast<uintptr_t>(__builtin_dwarf_cfa());
+    const uintptr_t from = begun && frame >= begin.frame
+                               ? begin.site
+                               : reinterpret_cast<uintptr_t>(__builtin_return_address(0));
+    const uintptr_t site = zr::CallSiteOf(from);
+    zr::HiddenExceptionReport(site ? site : from);
+  }
   if (!real) std::abort();
   real();
+}
+
+extern "C" void __cxa_free_exception(void* thrown) noexcept {
+  static const auto real =
+      reinterpret_cast<void (*)(void*)>(dlsym(RTLD_NEXT, "__cxa_free_exception"));
+  zr::ForgetReported(thrown);
+  if (!real) std::abort();
+  real(thrown);
 }

@@ -1,6 +1,7 @@
 #include "crash/CrashServices.h"
 
 #include "crash/BugReport.h"
+#include "crash/CrashHandlers.h"
 #include "crash/StackTrace.h"
 
 #include <dirent.h>
@@ -174,7 +175,8 @@ void RegisterThreadName(ThreadId id, const std::string& name) {
   UpdateThreadEntry(id, name, 0, 0, std::string());
 }
 
-std::string ThreadNameText(ThreadId id, bool showAll, uintptr_t* creatorAddr, ThreadId* creatorId) {
+std::string ThreadNameText(ThreadId id, bool showAll, uintptr_t* creatorAddr, ThreadId* creatorId,
+                           bool showCaptureThreads) {
   if (creatorAddr) *creatorAddr = 0;
   if (creatorId) *creatorId = 0;
   ThreadEntry e;
@@ -189,9 +191,10 @@ std::string ThreadNameText(ThreadId id, bool showAll, uintptr_t* creatorAddr, Th
   }
   if (creatorAddr) *creatorAddr = e.creatorAddr;
   if (creatorId) *creatorId = e.creatorId;
-  if (!showAll &&
-      (e.name == "-" || e.name == "vexExcept - AntiFreezeThread" ||
-       e.name == "vexExcept - HandleExceptionThread" || e.name == "vexExcept - TraceProcessThread"))
+  const bool captureThread =
+      e.name == "vexExcept - AntiFreezeThread" || e.name == "vexExcept - HandleExceptionThread";
+  if (!showAll && (e.name == "-" || e.name == "vexExcept - TraceProcessThread" ||
+                   (captureThread && !showCaptureThreads)))
     return std::string();
   if (!e.name.empty() && e.name != "-") return e.name + " (" + ThreadIdText(id) + ")";
   std::string text = "thread " + ThreadIdText(id);
@@ -222,8 +225,13 @@ std::string ThreadDescriptionText(ThreadId id) {
 }
 
 __attribute__((noinline)) std::string BuildBugReportText() {
-  TIVXException report(etNormal, nullptr, 0, esManual, CurrentThreadId());
+  const ThreadId mainLoop = BoundMainThread();
+  TIVXException report(etFrozen, nullptr, 0, esManual,
+                       mainLoop ? mainLoop : static_cast<ThreadId>(getpid()));
   report.SetShowPleaseWaitBox(false);
+  report.SetBool("ListThreads", true);
+  report.SetListCaptureThreads(true);
+  report.SetCanContinue(true);
   // The calling thread's section starts here, not inside the report's own machinery.
   uintptr_t frames[256];
   const size_t n = CaptureReturnAddresses(frames, 256, 0);

@@ -19,9 +19,10 @@ void RegisterThreadName(ThreadId id, const std::string& name);
 void UpdateThreadEntry(ThreadId id, const std::string& name, ThreadId creatorId,
                        uintptr_t creatorAddr, const std::string& className);
 // Display text of a thread: "name ($id)", else "thread $id" (+ " (class)").
-// With showAll off, threads named "-" and crash capture's own threads give "".
+// With showAll off, threads named "-" and crash capture's own threads give "", except its
+// worker and freeze watch with showCaptureThreads (a trace of the process lists them).
 std::string ThreadNameText(ThreadId id, bool showAll, uintptr_t* creatorAddr = nullptr,
-                           ThreadId* creatorId = nullptr);
+                           ThreadId* creatorId = nullptr, bool showCaptureThreads = false);
 // Thread id 0 means the calling thread.
 std::string ThreadDescriptionText(ThreadId id);
 // The stack memory of a listed thread, recorded by the thread wrapper when the thread starts,
@@ -33,7 +34,9 @@ bool ThreadStackBounds(ThreadId id, uintptr_t& low, uintptr_t& high);
 std::string CurrentThreadStackText(bool hideUglyItems = false, bool showRelativeAddrs = false,
                                    bool showRelativeLines = false);
 
-// A complete report of the present state of the process with no exception involved.
+// A trace of the process: a frozen report of every thread with no exception involved (the
+// main loop first, the caller's section from where it called), crash capture's own worker
+// and freeze watch included.
 std::string BuildBugReportText();
 
 }  // namespace zr

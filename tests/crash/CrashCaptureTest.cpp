@@ -29,6 +29,7 @@
 #include "crash/CrashSettings.h"
 #include "crash/ReportDelivery.h"
 #include "crash/StackTrace.h"
+#include "crash/ThreadHelpers.h"
 #include "crash/Threads.h"
 #include "support/ReadToEnd.h"
 
@@ -115,6 +116,15 @@ extern "C" __attribute__((noinline)) void ZrRethrowSite(const char* message) {
   }
 }
 
+// Catches what it throws and keeps it.
+__attribute__((noinline)) std::exception_ptr ZrKeepSite(const char* message) {
+  try {
+    throw std::runtime_error(message);
+  } catch (const std::exception&) {
+    return std::current_exception();
+  }
+}
+
 namespace zr {
 namespace {
 
@@ -196,8 +206,9 @@ TEST(CrashCaptureTest, TheHandOverWaitsWhileTheReportMovesOn) {
     int done[2];
     ASSERT_EQ(pipe(done), 0);
     std::atomic<bool> stop{false};
+    // One clock for both sides: the report's time counts from before the wait begins.
+    const auto start = std::chrono::steady_clock::now();
     std::thread report([&] {
-      const auto start = std::chrono::steady_clock::now();
       while (!stop && (c.bumpForMs < 0 || std::chrono::steady_clock::now() - start <
                                               std::chrono::milliseconds(c.bumpForMs))) {
         NoteReportProgress();
@@ -208,7 +219,6 @@ TEST(CrashCaptureTest, TheHandOverWaitsWhileTheReportMovesOn) {
         (void)r;
       }
     });
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(WaitWhileReportMoves(done[0]), c.waited);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - start)
@@ -452,27 +462,31 @@ int RingTimesIn(const std::string& text) {
 TEST(CrashCaptureTest, TheExceptionRingGoesToTheNextProcess) {
   struct Case {
     const char* name;
-    std::string predecessor;  // the file left by the process before; "-" for none
+    // The file left by the process before: `recent` times ending `ago` seconds before the
+    // case runs (a slow case before must not age them), else `text`; neither: no file.
+    int recent, ago;
+    const char* text;
     const char* autoClose;
     int fails;  // 0: stops cleanly, 1: faults, 2: a critical thread's exception
     int exitCode;
     int ringAfter;  // times in the file afterwards; -1 for no file
     bool named;     // the file was named as unreadable
   } cases[] = {
-      {"ninth and tenth within the window", RingFileText(9, 2), "60", 1, 3, -1, false},
-      {"critical thread, tenth within the window", RingFileText(9, 2), "60", 2, 3, -1, false},
-      {"eight before", RingFileText(8, 2), "60", 1, 1, 9, false},
-      {"nine, but the oldest outside the window", RingFileText(9, 55), "60", 1, 1, 10, false},
-      {"nine, closing disabled", RingFileText(9, 2), "0", 1, 1, 10, false},
-      {"no predecessor", "-", "60", 1, 1, 1, false},
-      {"not a ring", "ten\nwords\n", "60", 1, 1, 1, true},
-      {"clean stop", RingFileText(9, 2), "60", 0, 0, -1, false},
+      {"ninth and tenth within the window", 9, 2, nullptr, "60", 1, 3, -1, false},
+      {"critical thread, tenth within the window", 9, 2, nullptr, "60", 2, 3, -1, false},
+      {"eight before", 8, 2, nullptr, "60", 1, 1, 9, false},
+      {"nine, but the oldest outside the window", 9, 55, nullptr, "60", 1, 1, 10, false},
+      {"nine, closing disabled", 9, 2, nullptr, "0", 1, 1, 10, false},
+      {"no predecessor", 0, 0, nullptr, "60", 1, 1, 1, false},
+      {"not a ring", 0, 0, "ten\nwords\n", "60", 1, 1, 1, true},
+      {"clean stop", 9, 2, nullptr, "60", 0, 0, -1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string file = dir.File("ExceptionTimes.dat");
-    if (c.predecessor != "-") dir.Write("ExceptionTimes.dat", c.predecessor);
+    if (c.text) dir.Write("ExceptionTimes.dat", c.text);
+    if (c.recent > 0) dir.Write("ExceptionTimes.dat", RingFileText(c.recent, c.ago));
     const std::string folder = dir.Path();
     ChildResult r = RunChild(folder, [&] {
       ApplyCrashRegistryValues([&](const std::string& name) {
@@ -588,6 +602,91 @@ TEST(CrashCaptureTest, CaughtExceptionsReachTheHiddenExceptionHandlers) {
   const std::string file = ReadFile(dir.File("bugreport.txt"));
   EXPECT_EQ(ReportHeaderValue(file, "exception message"), "report this one.") << file;
   EXPECT_EQ(file.find("\r\ndate/time"), std::string::npos) << "that report alone";
+}
+
+// An exception kept in an exception_ptr stays one object however often it is rethrown: it is
+// reported at the end of its first catch and not again, on this thread or another; a new
+// object (perhaps at the freed one's address) is reported afresh.
+TEST(CrashCaptureTest, AKeptExceptionIsReportedOnceAtItsFirstCatch) {
+  TempDir dir;
+  ChildResult r = RunChild(dir.Path(), [] {
+    RegisterHiddenExceptionHandler(
+        [](TIVXException& e, bool&) {
+          const std::string at = StackAddrText(e.GetExceptAddr(), false, false);
+          const std::string line =
+              e.GetExceptMessage() + "|" +
+              (at.find("ZrKeepSite") != std::string::npos ? "at the catch" : at) + "\n";
+          ssize_t w = write(1, line.data(), line.size());
+          (void)w;
+        },
+        stDontSync);
+    std::exception_ptr kept = ZrKeepSite("kept");
+    for (int k = 0; k < 2; ++k) {
+      try {
+        std::rethrow_exception(kept);
+      } catch (const std::exception&) {
+      }
+    }
+    std::thread([kept] {
+      try {
+        std::rethrow_exception(kept);
+      } catch (...) {
+      }
+    }).join();
+    kept = nullptr;
+    kept = ZrKeepSite("a new one");
+    // Never caught before its first rethrow.
+    const std::exception_ptr made = std::make_exception_ptr(std::runtime_error("made"));
+    for (int k = 0; k < 2; ++k) {
+      try {
+        std::rethrow_exception(made);
+      } catch (...) {
+      }
+    }
+  });
+  EXPECT_EQ(r.exitCode, 0);
+  const std::string made = r.output.substr(std::min(r.output.find("made."), r.output.size()));
+  EXPECT_EQ(r.output.substr(0, r.output.size() - made.size()),
+            "kept.|at the catch\na new one.|at the catch\n");
+  EXPECT_EQ(made.substr(0, made.find('|')), "made.") << r.output;
+  EXPECT_EQ(std::count(made.begin(), made.end(), '\n'), 1) << r.output;
+}
+
+// The trace of the process (the control socket's "Debug") is a frozen report that also
+// lists crash capture's worker and freeze watch; other reports leave both out.
+TEST(CrashCaptureTest, TheTraceIsAFrozenReportWithCaptureThreads) {
+  TempDir dir;
+  ChildResult r = RunChild(dir.Path(), [] {
+    if (!StartFreezeWatch(60000, [] {})) _exit(5);
+    // The watch names itself once it runs.
+    auto watchNamed = [] {
+      for (ThreadId id : ThreadIdList())
+        if (ThreadNameText(id, true).rfind("vexExcept - AntiFreezeThread (", 0) == 0) return true;
+      return false;
+    };
+    for (int k = 0; k < 500 && !watchNamed(); ++k)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    TIVXException other(etNormal, nullptr, 0, esManual, 0);
+    other.SetShowPleaseWaitBox(false);
+    other.SetBool("ListThreads", true);
+    const std::string reports[] = {BuildBugReportText(), other.GetBugReport(true)};
+    StopFreezeWatch();
+    std::string out;
+    for (const std::string& report : reports) {
+      for (const char* name :
+           {"vexExcept - HandleExceptionThread (", "vexExcept - AntiFreezeThread ("})
+        out += report.find(std::string("\r\n\r\n") + name) != std::string::npos ? "listed|" : "-|";
+      out += ReportHeaderValue(report, "exception class") + "|" +
+             ReportHeaderValue(report, "exception message") + "|" +
+             (FirstSectionTitle(report).rfind("main thread (", 0) == 0 ? "main first" : "?") + "\n";
+    }
+    ssize_t w = write(1, out.data(), out.size());
+    (void)w;
+  });
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.output,
+            "listed|listed||The application seems to be frozen.|main first\n"
+            "-|-|Unknown||main first\n");
 }
 
 // An exception the crash worker catches while it makes a fault's report is its own affair:

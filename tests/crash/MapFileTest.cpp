@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -39,12 +41,39 @@ const TMapFile& ProgramMap() {
   return map;
 }
 
+// The function symbols of an ELF file as [start, end) of the file's own addresses, sorted.
+// The alignment bytes between two functions lie in none: no return address or fault lies
+// there, the line table's last row runs on over them, and addr2line names no line.
+using TRanges = std::vector<std::pair<uintptr_t, uintptr_t>>;
+TRanges FunctionSymbolRanges(const std::string& path) {
+  TRanges out;
+  const std::string bytes = ReadFile(path);
+  if (bytes.size() < sizeof(Elf64_Ehdr)) return out;
+  const auto* eh = reinterpret_cast<const Elf64_Ehdr*>(bytes.data());
+  for (int i = 0; i < eh->e_shnum; ++i) {
+    const size_t at = eh->e_shoff + size_t(i) * eh->e_shentsize;
+    if (at + sizeof(Elf64_Shdr) > bytes.size()) break;
+    const auto* sh = reinterpret_cast<const Elf64_Shdr*>(bytes.data() + at);
+    if (sh->sh_type != SHT_SYMTAB) continue;
+    for (size_t k = sh->sh_offset; k + sizeof(Elf64_Sym) <= sh->sh_offset + sh->sh_size &&
+                                   k + sizeof(Elf64_Sym) <= bytes.size();
+         k += sizeof(Elf64_Sym)) {
+      const auto* sym = reinterpret_cast<const Elf64_Sym*>(bytes.data() + k);
+      if (ELF64_ST_TYPE(sym->st_info) == STT_FUNC && sym->st_size > 0)
+        out.emplace_back(sym->st_value, sym->st_value + sym->st_size);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 // Addresses of this program's own library code (built with line tables): every function
-// start and one address inside each function, up to a few hundred. The parts an optimised
-// build splits off a function (".cold") start in the middle of its code, often inside
-// inlined code, so they count as insides, never as starts.
-std::vector<uintptr_t> SampleAddresses(const TMapFile& map, bool starts,
-                                       const std::string& units = "/src/crash/") {
+// start and one address inside each function's symbol, up to a few hundred. toFile turns a
+// table address into the file's own. The parts an optimised build splits off a function
+// (".cold") start in the middle of its code, often inside inlined code, so they count as
+// insides, never as starts.
+std::vector<uintptr_t> SampleAddresses(const TMapFile& map, bool starts, const std::string& units,
+                                       const TRanges& functions, uintptr_t toFile) {
   std::vector<uintptr_t> out;
   std::mt19937 rng(142);
   for (size_t i = 0; i + 1 < map.PublicCount() && out.size() < 200; ++i) {
@@ -54,9 +83,14 @@ std::vector<uintptr_t> SampleAddresses(const TMapFile& map, bool starts,
     if (starts) {
       if (p.Name.find("[clone .cold]") == std::string::npos && !p.Name.ends_with(".cold"))
         out.push_back(p.Address);
-    } else {
-      out.push_back(p.Address + rng() % (next.Address - p.Address));
+      continue;
     }
+    const uintptr_t file = p.Address + toFile;
+    auto holder =
+        std::upper_bound(functions.begin(), functions.end(), std::make_pair(file, UINTPTR_MAX));
+    if (holder == functions.begin() || (--holder)->second <= file) continue;
+    const uintptr_t end = std::min(next.Address, holder->second - toFile);
+    out.push_back(p.Address + rng() % (end - p.Address));
   }
   return out;
 }
@@ -139,8 +173,11 @@ std::vector<std::string> SymbolizerLocations(const std::string& path,
 // are the module's addresses.
 void ExpectAddr2LineAnswers(const TMapFile& map, const TModuleImage& image, uintptr_t offset,
                             const std::string& units) {
-  std::vector<uintptr_t> inside = SampleAddresses(map, false, units);
-  std::vector<uintptr_t> starts = SampleAddresses(map, true, units);
+  const TRanges functions = FunctionSymbolRanges(image.path);
+  ASSERT_FALSE(functions.empty()) << image.path;
+  std::vector<uintptr_t> inside =
+      SampleAddresses(map, false, units, functions, offset - image.bias);
+  std::vector<uintptr_t> starts = SampleAddresses(map, true, units, functions, offset - image.bias);
   ASSERT_GE(inside.size(), 100u);
   std::vector<uintptr_t> all = inside;
   all.insert(all.end(), starts.begin(), starts.end());

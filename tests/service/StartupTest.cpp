@@ -31,6 +31,7 @@
 #include <utility>
 
 #include "accounts/AccountSettings.h"
+#include "crash/BugReportFile.h"
 #include "crash/CrashCrypt.h"
 #include "crash/DeliveryFakes.h"
 #include "crash/MapFile.h"
@@ -891,6 +892,29 @@ TEST_F(StartupTest, ReportSectionsNameSuspendedThreadsAndPriorities) {
   EXPECT_EQ(ending(sectionTitle("ZR_GUI")), ": <suspended>") << sectionTitle("ZR_GUI");
   EXPECT_EQ(ending(sectionTitle("ZR_Log")), ":") << sectionTitle("ZR_Log");
   EXPECT_EQ(report.find("will be calculated soon"), std::string::npos) << "the report completed";
+  EXPECT_EQ(Stop(SIGTERM), 0);
+}
+
+// The control socket's "Debug" is the trace of the process: a frozen report of every thread,
+// the main loop first (the service thread, which also serves the socket: its section starts
+// where it asked), crash capture's own worker listed too.
+TEST_F(StartupTest, TheDebugTraceIsAFrozenReportOfEveryThread) {
+  UseFreePorts();
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  std::string report;
+  ASSERT_NO_FATAL_FAILURE(AskDebugReport(data_, report));
+  const size_t head = report.find("\r\n\r\n");
+  ASSERT_NE(head, std::string::npos) << report;
+  EXPECT_EQ(ReportHeaderValue(report.substr(0, head), "exception message"),
+            "The application seems to be frozen.")
+      << report.substr(0, head);
+  EXPECT_EQ(ReportHeaderValue(report.substr(0, head), "exception class"), "");
+  const std::string first = report.substr(head + 4, report.find("\r\n\r\n", head + 4) - head - 4);
+  EXPECT_EQ(first.rfind("ZR_Service (", 0), 0u) << first;
+  EXPECT_NE(first.find("zr::BuildBugReportText"), std::string::npos) << first;
+  EXPECT_NE(report.find("\r\n\r\nvexExcept - HandleExceptionThread ("), std::string::npos)
+      << report.substr(0, 3000);
   EXPECT_EQ(Stop(SIGTERM), 0);
 }
 
