@@ -24,6 +24,7 @@ class FileSpaceTest : public ::testing::Test {
     fd_ = ::mkstemp(tmpl);
     ASSERT_GE(fd_, 0);
     path_ = tmpl;
+    ASSERT_EQ(::fcntl(fd_, F_SETFL, O_APPEND), 0);  // as the log writers open their files
     if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, 4096) != 0) GTEST_SKIP() << "no fallocate here";
     ASSERT_EQ(::ftruncate(fd_, 0), 0);  // frees that probe's room again
   }
