@@ -142,64 +142,14 @@ int CutPartialLine(int fd, size_t cut) {
   return 0;
 }
 
-// Room is reserved this far past what an append needs, so that most appends find theirs
-// reserved already: a reservation of its own costs an append several times its write.
-constexpr int64_t kReserveAhead = 64 * 1024;
-
-// What was last reserved at the end of a file (by device and inode, so a descriptor number
-// used again never counts): valid while the file has not got smaller since, as a rotation
-// that truncates it also frees what was reserved.
-struct TReservedRoom {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  int64_t size = 0;  // the file's size when it was reserved
-  int64_t to = 0;    // reserved up to here
-};
-struct TReservedRooms {
-  std::mutex lock;
-  std::vector<TReservedRoom> list;  // the most recent last; a few files at a time
-};
-TReservedRooms& Rooms() {
-  static auto* rooms = new TReservedRooms;  // the writers may outlive static destruction
-  return *rooms;
-}
-
-bool RoomReserved(const struct stat& st, int64_t to) {
-  TReservedRooms& rooms = Rooms();
-  std::lock_guard<std::mutex> g(rooms.lock);
-  for (const TReservedRoom& r : rooms.list)
-    if (r.dev == st.st_dev && r.ino == st.st_ino) return st.st_size >= r.size && to <= r.to;
-  return false;
-}
-
-void NoteRoom(const struct stat& st, int64_t to) {
-  TReservedRooms& rooms = Rooms();
-  std::lock_guard<std::mutex> g(rooms.lock);
-  std::erase_if(rooms.list,
-                [&](const TReservedRoom& r) { return r.dev == st.st_dev && r.ino == st.st_ino; });
-  if (rooms.list.size() >= 16) rooms.list.erase(rooms.list.begin());
-  rooms.list.push_back({st.st_dev, st.st_ino, st.st_size, to});
-}
-
 // Reserves room for text (whole lines) at the file's end before it is written: a file never
 // gets bytes it must give back, so a reader that follows it never sees it shrink. When the
 // whole text cannot have room, room becomes the longest run of its whole lines that can
 // (perhaps none), and the answer is the refusal's errno; otherwise 0, room the whole text.
-int ReserveLines(int fd, std::string_view text, size_t& room) {
+int ReserveLines(int fd, std::string_view text, TFileEnd& fileEnd, size_t& room) {
   room = text.size();
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return 0;  // the write finds out for itself
-  const int64_t end = st.st_size, length = static_cast<int64_t>(text.size());
-  if (RoomReserved(st, end + length)) return 0;
-  if (ReserveFileSpace(fd, end, length + kReserveAhead) == 0) {
-    NoteRoom(st, end + length + kReserveAhead);
-    return 0;
-  }
-  const int refused = ReserveFileSpace(fd, end, length);
-  if (refused == 0) {
-    NoteRoom(st, end + length);
-    return 0;
-  }
+  const int refused = fileEnd.Reserve(fd, static_cast<int64_t>(text.size()));
+  if (refused == 0) return 0;
   std::vector<size_t> ends;  // the length of each run of whole lines
   for (size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1))
     ends.push_back(i + 1);
@@ -208,7 +158,7 @@ int ReserveLines(int fd, std::string_view text, size_t& room) {
   if (!ends.empty() && ends.back() == text.size()) --over;  // the whole text is refused
   while (fits < over) {
     const size_t mid = (fits + over + 1) / 2;
-    if (ReserveFileSpace(fd, end, static_cast<int64_t>(ends[mid - 1])) == 0)
+    if (fileEnd.Reserve(fd, static_cast<int64_t>(ends[mid - 1]), 0) == 0)
       fits = mid;
     else
       over = mid - 1;
@@ -221,11 +171,12 @@ int ReserveLines(int fd, std::string_view text, size_t& room) {
 // disk has no room for it, the longest run of its whole lines that has room, never a part of
 // a line. Only a short write where no room could be reserved still leaves a part of a line;
 // it is cut off again (see CutPartialLine), and what could not be cut stays in the answer's
-// cut for the next append to retry.
-TAppendResult AppendLines(int fd, const std::string& fileName, std::string_view text) {
+// cut for the next append to retry. fileEnd: the file's end as its writer knows it.
+TAppendResult AppendLines(int fd, const std::string& fileName, std::string_view text,
+                          TFileEnd& fileEnd) {
   TAppendResult r;
   size_t room = 0;
-  const int refused = ReserveLines(fd, text, room);
+  const int refused = ReserveLines(fd, text, fileEnd, room);
   while (r.written < room) {
     const ssize_t n =
         LogFileWrites().Write(fd, fileName, text.data() + r.written, room - r.written);
@@ -237,9 +188,11 @@ TAppendResult AppendLines(int fd, const std::string& fileName, std::string_view 
     r.written += static_cast<size_t>(n);
   }
   if (r.err == 0) {
+    fileEnd.Appended(static_cast<int64_t>(r.written));
     r.err = refused;
     return r;
   }
+  fileEnd.Forget();
   const size_t lineEnd = text.substr(0, r.written).rfind('\n');
   r.cut = lineEnd == std::string_view::npos ? r.written : r.written - lineEnd - 1;
   if (r.cut > 0 && CutPartialLine(fd, r.cut) == 0) r.cut = 0;
@@ -566,7 +519,7 @@ uint64_t TLogData::TakeEventBatch() {
   const size_t before = outbox_.size();
   auto take = [&](LogFile& f) {
     if (f.buffer.empty() || f.fd < 0) return;
-    outbox_.push_back(Outgoing{f.fd, f.name, {}});
+    outbox_.push_back(Outgoing{f.fd, f.name, {}, f.end});
     outbox_.back().text.swap(f.buffer);
   };
   take(files_[kEvent]);
@@ -634,7 +587,7 @@ void TLogData::AppendOutgoing(const Outgoing& o) noexcept {
         std::lock_guard<std::mutex> g(outLock_);
         std::erase_if(cutFds_, [&](const auto& c) { return c.first == o.fd; });
       }
-      r = AppendLines(o.fd, o.name, o.text);
+      r = AppendLines(o.fd, o.name, o.text, *o.end);
       err = r.err;
     }
     if (err == 0) {
@@ -962,6 +915,7 @@ void TLogData::OpenLogFile(Kind kind, LogFile& f, const std::string& fileName, b
   // process left unwritten, and every file's last line is ended when it was cut. Lines
   // are then appended.
   const int mode = O_CLOEXEC | O_RDWR;
+  auto fileEnd = std::make_shared<TFileEnd>();
   int fd = create ? ::open(fileName.c_str(), mode | O_CREAT | O_EXCL, 0600) : -1;
   if (fd < 0 && (!create || errno == EEXIST)) fd = ::open(fileName.c_str(), mode);
   if (fd < 0) ThrowErrno(fileName);
@@ -987,6 +941,7 @@ void TLogData::OpenLogFile(Kind kind, LogFile& f, const std::string& fileName, b
   }
   f.fd = fd;
   f.name = fileName;
+  f.end = std::move(fileEnd);
 }
 
 int TLogData::CountFileLines(const std::string& path) {
@@ -1030,7 +985,7 @@ void TLogData::WriteBuffer(LogFile& f) {
   }
   // A disk that refuses writes loses this second's lines; the log goes on.
   if (f.cutBytes == 0 || CutPartialLine(f.fd, f.cutBytes) == 0)
-    f.cutBytes = AppendLines(f.fd, f.name, f.buffer).cut;
+    f.cutBytes = AppendLines(f.fd, f.name, f.buffer, *f.end).cut;
   f.buffer.clear();
 }
 

@@ -28,6 +28,7 @@
 
 namespace zr {
 
+class TFileEnd;
 class TZRThread;
 
 // Event categories in the order of the lookup table; each but Audit has its on/off setting.
@@ -191,6 +192,9 @@ class TLogData {
     // Not event files: a failed write left this many bytes of a cut line at the file's end
     // that could not be cut off again; they go before the next line does.
     size_t cutBytes = 0;
+    // The open file's end and the room reserved past it, as its writer knows them (for an
+    // event file the one writer out, which reaches it through the batches in line).
+    std::shared_ptr<TFileEnd> end;
   };
   // Event text taken from a file's buffer and in line for the file: the writer joins
   // those of one file, oldest first, into one append.
@@ -198,6 +202,7 @@ class TLogData {
     int fd;
     std::string name;
     std::string text;
+    std::shared_ptr<TFileEnd> end;
   };
 
   // Appends to the data folder's Logs/<prefix><date>.txt, making the folder when missing.

@@ -1,7 +1,6 @@
 #include "tablecore/HandHistoryFile.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,16 +19,14 @@ namespace {
 THandHistoryWrite gWrite = &::write;
 
 // Every byte of text at the end of fd; false with errno set when the disk refused, done
-// counting the bytes that went in. Room is reserved first: a full disk takes the whole text
-// or none of it, and nothing must be cut back under a reader.
-bool WriteAll(int fd, std::string_view text, size_t& done) {
+// counting the bytes that went in. Room is reserved first, a run ahead as the event log's
+// files have it: a full disk takes the whole text or none of it, nothing must be cut back
+// under a reader, and most hands find their room reserved already.
+bool WriteAll(int fd, std::string_view text, TFileEnd& fileEnd, size_t& done) {
   done = 0;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0) {
-    if (const int refused = ReserveFileSpace(fd, st.st_size, static_cast<int64_t>(text.size()))) {
-      errno = refused;
-      return false;
-    }
+  if (const int refused = fileEnd.Reserve(fd, static_cast<int64_t>(text.size()))) {
+    errno = refused;
+    return false;
   }
   while (done < text.size()) {
     const ssize_t n = gWrite(fd, text.data() + done, text.size() - done);
@@ -43,6 +40,7 @@ bool WriteAll(int fd, std::string_view text, size_t& done) {
     }
     done += static_cast<size_t>(n);
   }
+  fileEnd.Appended(static_cast<int64_t>(done));
   return true;
 }
 
@@ -130,7 +128,8 @@ bool THandHistoryFile::Write(const THand& hand, std::string& error) {
     if (fd >= 0) {
       static constexpr std::string_view kBom = "\xEF\xBB\xBF";
       size_t done;
-      const bool ok = WriteAll(fd, kBom, done);
+      TFileEnd fresh;
+      const bool ok = WriteAll(fd, kBom, fresh, done);
       const int err = errno;
       ::close(fd);
       if (!ok) {
@@ -152,9 +151,10 @@ bool THandHistoryFile::Write(const THand& hand, std::string& error) {
     }
     fd_ = fd;
     fileDate_ = hand.date;
+    end_ = TFileEnd{};
   }
   size_t done;
-  if (WriteAll(fd_, hand.text, done)) return true;
+  if (WriteAll(fd_, hand.text, end_, done)) return true;
   error = std::strerror(errno);
   // No torn hand stays behind: the part a short write still put in where no room could be
   // reserved is cut off again, and the file is opened afresh for the next try.

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileSpace.h"
+
 namespace zr {
 
 // data folder + "HandHistory/HH" + date + " " + EscapeFileName(table) + ".txt"
@@ -52,6 +54,7 @@ class THandHistoryFile {
   void CloseFile();
 
   int fd_ = -1;
+  TFileEnd end_;            // the open file's end and the room reserved past it
   std::string fileDate_;    // the date of the open file
   std::string table_;       // the name the last line came with
   std::string lineDate_;    // the date of the first collected line

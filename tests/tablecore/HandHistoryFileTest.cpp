@@ -1,13 +1,21 @@
 // The hand-history file on a disk that fills: no torn hand, every hand the disk refuses
 // named in the error log and kept up to the bound, written in order once the disk takes it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "foundation/EventLog.h"
@@ -113,6 +121,38 @@ TEST_F(HandHistoryFileTest, KeptHandsGoToTheFileOfTheirDay) {
   EXPECT_EQ(Contents(), kBom + HandText(1));
   std::ifstream next(HandHistoryPath("2026-12-14", "T"), std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(next), {}), kBom + "next day\r\n\r\n");
+}
+
+// Hands are written into room reserved a run ahead of the file's end, not hand by hand; a
+// file cut to nothing under the table (a rotation) gets the next hands at its start, and a
+// second on its room is reserved again.
+TEST_F(HandHistoryFileTest, HandsGoIntoRoomReservedAheadAlsoAfterTheFileIsCut) {
+  const std::string path = HandHistoryPath("2026-12-13", "T");
+  auto allocated = [&] {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    return std::pair<int64_t, int64_t>(static_cast<int64_t>(st.st_blocks) * 512, st.st_size);
+  };
+  THandHistoryFile file;
+  Hand(file, 1);
+  {
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const bool reserves = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 1) == 0;
+    ::close(fd);
+    if (!reserves) GTEST_SKIP() << "no fallocate here";
+  }
+  Hand(file, 2);
+  auto [room, size] = allocated();
+  EXPECT_GE(room, size + TFileEnd::kAhead);
+
+  std::filesystem::resize_file(path, 0);
+  Hand(file, 3);
+  std::this_thread::sleep_for(std::chrono::milliseconds(TFileEnd::kLookMs + 100));
+  Hand(file, 4);
+  EXPECT_EQ(Contents(), HandText(3) + HandText(4));
+  std::tie(room, size) = allocated();
+  EXPECT_GE(room, size + TFileEnd::kAhead);
 }
 
 }  // namespace
