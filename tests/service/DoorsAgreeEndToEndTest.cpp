@@ -12,41 +12,6 @@ namespace {
 
 class DoorsAgreeEndToEndTest : public RoomProgramTest {
  protected:
-  void Stop() {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid_, &status, 0), pid_);
-    pid_ = 0;
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-  // The program again on the same folder with the console logged in.
-  void Restart() {
-    LaunchProgram();
-    console_ = Connect("/admin");
-    ASSERT_TRUE(console_ && console_->upgraded);
-    sid_ = ConsoleLogin(*console_);
-  }
-  // The game server online or offline through the console, once the API says so.
-  void ServerOnline(bool on) {
-    Cmd(on ? "ServerStart" : "ServerStop");
-    for (auto until = Clock::now() + 30s; Clock::now() < until;) {
-      if ((API("Command=SystemStats").rfind("Result=Ok", 0) == 0) == on) return;
-      std::this_thread::sleep_for(100ms);
-    }
-    ADD_FAILURE() << "the game server did not go " << (on ? "online" : "offline");
-  }
-  // The next console message holding the words, its lines joined by "|".
-  std::string ConsoleMessage(const std::string& words) {
-    for (auto until = Clock::now() + 20s; Clock::now() < until;) {
-      const std::string t = console_->Next(500);
-      if (Field(t, "Command") != "AdminMessage") continue;
-      const TStringList lines = ParseJSONArray(Field(t, "Message"));
-      std::string text;
-      for (int i = 0; i < lines.Count(); ++i) text += (i > 0 ? "|" : "") + lines[i];
-      if (text.find(words) != std::string::npos) return text;
-    }
-    return {};
-  }
   // The profile names the console's rights editor lists.
   std::string Profiles() {
     Cmd("AdminRightsProfiles");
@@ -70,15 +35,6 @@ class DoorsAgreeEndToEndTest : public RoomProgramTest {
     sqlite3_finalize(st);
     sqlite3_close(db);
     return rows;
-  }
-  void Exec(const std::string& file, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((dir_ + "/data/" + file).c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
-        << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
   }
   // The body of the API's reply to a form POST.
   std::string PostAPI(const std::string& form) {
@@ -129,7 +85,7 @@ TEST_F(DoorsAgreeEndToEndTest, LabelListsReachThePlayersClientFromEveryDoor) {
       << "{\"Player\":\"Cleo\",\"Count\":0,\"Label\":[\"Rock\"],\"Subject\":[],\"Color\":[],"
          "\"Chat\":[],\"Note\":[]}\r\n";
   Cmd("AccountsImportNotes", R"("File":"notes.txt")");
-  EXPECT_EQ(ConsoleMessage("Accounts affected"), "Accounts affected: 1");
+  EXPECT_EQ(ConsoleAnswer("Accounts affected"), "Accounts affected: 1");
 
   EXPECT_EQ(LabelsAtLogin("Ann"), R"(["","Nit","Maniac","","","","","","","",""])");
   EXPECT_EQ(LabelsAtLogin("Cleo"), R"(["","Rock","","","","","","","","",""])");
@@ -156,11 +112,11 @@ TEST_F(DoorsAgreeEndToEndTest, ARightsProfileUnderTwoSpellingsIsDeletedWhole) {
   console_ = Connect("/admin");
   ASSERT_TRUE(console_ && console_->upgraded);
   sid_ = ConsoleLogin(*console_);
-  ASSERT_NO_FATAL_FAILURE(Stop());
-  Exec("Accounts.db", R"(INSERT INTO Admin VALUES('admins', '{"sysAdminButton":"ReadOnly"}');)"
-                      R"(INSERT INTO Admin VALUES('ADMINS', '{"sysAdminButton":"ReadWrite"}');)"
-                      R"(INSERT INTO Admin VALUES('Support', '{}');)");
-  ASSERT_NO_FATAL_FAILURE(Restart());
+  ASSERT_EQ(StopProgram(), 0);
+  ExecStore(R"(INSERT INTO Admin VALUES('admins', '{"sysAdminButton":"ReadOnly"}');)"
+            R"(INSERT INTO Admin VALUES('ADMINS', '{"sysAdminButton":"ReadWrite"}');)"
+            R"(INSERT INTO Admin VALUES('Support', '{}');)");
+  ASSERT_NO_FATAL_FAILURE(RestartWithConsole());
   EXPECT_EQ(Profiles(), R"(["ADMINS","Support"])");
   const std::string line =
       R"(Accounts.db: admin rights profile "ADMINS" is also stored as "admins"; "ADMINS", )"
@@ -169,9 +125,9 @@ TEST_F(DoorsAgreeEndToEndTest, ARightsProfileUnderTwoSpellingsIsDeletedWhole) {
 
   Cmd("AdminRightsSet", R"("Profile":"admins","Rights":"")");
   EXPECT_EQ(Profiles(), R"(["Support"])");
-  ASSERT_NO_FATAL_FAILURE(Stop());
+  ASSERT_EQ(StopProgram(), 0);
   EXPECT_EQ(Rows("Accounts.db", "SELECT Name FROM Admin"), std::vector<std::string>{"Support"});
-  ASSERT_NO_FATAL_FAILURE(Restart());
+  ASSERT_NO_FATAL_FAILURE(RestartWithConsole());
   EXPECT_EQ(Profiles(), R"(["Support"])");
 }
 
@@ -197,18 +153,12 @@ TEST_F(DoorsAgreeEndToEndTest, ALookUpThatFindsNoAddressKeepsTheInternetURL) {
   LoopbackHttpServer lookup;
   lookup.SetReply(LoopbackHttpServer::Text(200, "OK", "Database busy"));
   std::ofstream(registry_, std::ios::app) << "PublicIPURL=" << lookup.Url("/") << "\n";
-  StartProgram();
-  console_ = Connect("/admin");
-  ASSERT_TRUE(console_ && console_->upgraded);
-  sid_ = ConsoleLogin(*console_);
-  Set("SiteName", "Test Room");
-  Set("EnableAPI", "Yes");
-  Set("APIHash", PasswordHash("apipw", "5A5A5A5A"));
+  OpenRoom();
   Set("InternetURL", "198.51.100.20");
   const std::string noAddress = "the public address look-up gave no address (Database busy)";
 
   Cmd("SystemEdit", R"("Key":"InternetURL","Value":"*Lookup*")");
-  EXPECT_EQ(ConsoleMessage("Internet URL"), "Internet URL not changed: " + noAddress);
+  EXPECT_EQ(ConsoleAnswer("Internet URL"), "Internet URL not changed: " + noAddress);
   Set("AutoLookup", "Yes");
   ServerOnline(true);
   EXPECT_EQ(API("Command=SystemGet&Property=InternetURL"), "Result=Ok\r\nValue=198.51.100.20\r\n");
