@@ -16,6 +16,7 @@ set(ZR_UNITY_SKIP
     src/service/MainService.cpp
     # tests/service/RoomProgram.h names steady_clock Clock, as platform/Clock.h names a function.
     tests/service/AccountDoorsEndToEndTest.cpp
+    tests/service/DoorsAgreeEndToEndTest.cpp
     tests/service/InputsEndToEndTest.cpp
     tests/service/MoneyNotSavedTest.cpp
     tests/service/PlayerDataUnreadableTest.cpp

@@ -46,6 +46,8 @@ const KindInfo kKinds[] = {
     {"PlayerUpdate", 0}, {"PlayerDelete", 1},    {"AdminUpdate", 2},     {"AdminDelete", 1},
     {"HouseUpdate", 2},  {"CrashListUpdate", 2}, {"CrashListDelete", 1},
 };
+constexpr int kAdminUpdate = 2;
+constexpr int kAdminDelete = 3;
 constexpr int kCrashListUpdate = 5;
 constexpr int kCrashListDelete = 6;
 
@@ -155,7 +157,9 @@ struct TAccountsManager::Statements {
     st[0] = db.Prepare(PlayerUpdateSQL());
     st[1] = db.Prepare("DELETE FROM Players WHERE Player = ?");
     st[2] = db.Prepare("REPLACE INTO Admin (Name, Value) VALUES(?, ?)");
-    st[3] = db.Prepare("DELETE FROM Admin WHERE Name = ?");
+    // A profile's name matches whatever its letter case: rows stored under another spelling
+    // (by earlier builds) go with it, or a deleted profile would come back at the next start.
+    st[3] = db.Prepare(std::string("DELETE FROM Admin WHERE Name = ? COLLATE ") + kTextCollation);
     st[4] = db.Prepare("REPLACE INTO House (Name, Value) VALUES(?, ?)");
     st[5] = db.Prepare("REPLACE INTO CrashLists (Name, Value) VALUES(?, ?)");
     st[6] = db.Prepare("DELETE FROM CrashLists WHERE Name = ?");
@@ -219,6 +223,7 @@ bool TAccountsManager::Load(const std::string& folder) {
   }
   if (!hadCrashTable) TakeOverCrashFiles();
 
+  UseTextCollation(db);
   AdminRights().LoadProfiles(db);
   THouseAccounts& house = HouseAccounts();
   house.LoadAccounts(db);
@@ -843,6 +848,17 @@ std::string TAccountsManager::WriteQueued() {
         const int kind = batch[k].kind;
         if (kind < 0) continue;  // unknown kind: dropped unwritten
         TSQLite3Statement& s = *st.st[kind];
+        // A profile's update replaces every spelling of it: the matching rows go first.
+        if (kind == kAdminUpdate) {
+          TSQLite3Statement& spellings = *st.st[kAdminDelete];
+          spellings.BindTextNoCopy(1, rec.Values[0]);
+          if (std::find(used.begin(), used.end(), &spellings) == used.end())
+            used.push_back(&spellings);
+          const int rc = spellings.Step();
+          if (!WriteStepOK(rc)) error = StepErrorText(kFile, "write", rc, StepErrorMessage(db, rc));
+          spellings.Reset();
+          if (!error.empty()) break;
+        }
         // The batch outlives every step; the bindings are cleared before it goes.
         for (size_t v = 0; v < rec.Values.size(); ++v)
           s.BindTextNoCopy(static_cast<int>(v + 1), rec.Values[v]);

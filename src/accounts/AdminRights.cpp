@@ -119,9 +119,21 @@ ZR_DEFINE_SEAM(IRightsRows, TNullRightsRows, AcctRightsRows, BindAcctRightsRows)
 TAdminRights::TAdminRights(TRightsRowsSource sysRows) : sysRows_(std::move(sysRows)) {}
 
 void TAdminRights::LoadProfiles(TSQLite3Database& db) {
-  auto st = db.Prepare("SELECT Name, Value FROM Admin");
+  // In the order written: of two spellings of one profile (earlier builds stored both) the
+  // one saved last is the profile. The other row stays until the profile's next save or
+  // deletion, which replaces every spelling.
+  auto st = db.Prepare("SELECT Name, Value FROM Admin ORDER BY rowid");
   std::map<std::string, std::string, TextLess> loaded;
-  while (NextRow(*st, "Accounts.db")) loaded[st->ColumnText(0)] = st->ColumnText(1);
+  while (NextRow(*st, "Accounts.db")) {
+    const std::string name = st->ColumnText(0);
+    if (auto it = loaded.find(name); it != loaded.end()) {
+      LogData().AddError("Accounts.db: admin rights profile \"" + name + "\" is also stored as \"" +
+                         it->first + "\"; \"" + name + "\", saved last, is used and \"" +
+                         it->first + "\" ignored until the profile is next saved or deleted");
+      loaded.erase(it);
+    }
+    loaded.emplace(name, st->ColumnText(1));
+  }
   WriteGuard g(lock_);
   profiles_ = std::move(loaded);
 }

@@ -70,6 +70,13 @@ class JSONStrings {
   std::string text_ = "[";
 };
 
+// The label list in clear. Earlier builds' API and notes imports stored it plain, as its
+// JSON array, which no scrambled text starts like; every door now stores it scrambled.
+std::string LabelsInClear(std::string_view stored) {
+  if (StartsText("[", TrimLeft(stored))) return std::string(stored);
+  return NoteDecrypt(stored);
+}
+
 }  // namespace
 
 std::string NoteEncrypt(std::string_view note) {
@@ -208,6 +215,7 @@ void TPlayerData::SaveNote(std::string_view author, std::string_view subject,
     Queue(rkSaveNoteDelete, {std::string(author), std::string(subject)});
     return;
   }
+  if (subject == kLabelsSubject && StartsText("[", TrimLeft(note))) encrypt = true;
   Queue(rkSaveNote, {std::string(author), std::string(subject), std::string(color),
                      std::string(chat), encrypt ? NoteEncrypt(note) : std::string(note)});
 }
@@ -427,7 +435,7 @@ int TPlayerData::GetNotes(std::string_view author, std::string& subject, std::st
         subjects.Add(r.subject);
         colors.Add(r.color);
         chats.Add(r.chat);
-        notes.Add(NoteDecrypt(r.note));
+        notes.Add(r.subject == kLabelsSubject ? LabelsInClear(r.note) : NoteDecrypt(r.note));
         ++count;
       }
     } catch (const std::exception& e) {
@@ -444,10 +452,7 @@ int TPlayerData::GetNotes(std::string_view author, std::string& subject, std::st
 }
 
 TStringList ParseLabels(std::string_view stored) {
-  // The player client stores the label list scrambled, the API may store it plain: both
-  // forms read alike.
-  std::string text(stored);
-  if (!StartsText("[", TrimLeft(text))) text = NoteDecrypt(text);
+  const std::string text = LabelsInClear(stored);
   if (StartsText("[", TrimLeft(text))) return ParseJSONArray(text);
   // Older clients saved the names joined by "|", without the empty ones at the end: read as
   // the array, colour 0's empty name first and padded to ten names.
@@ -457,6 +462,15 @@ TStringList ParseLabels(std::string_view stored) {
   for (std::string& name : SplitString(text, '|')) labels.Add(std::move(name));
   while (labels.Count() < 11) labels.Add("");
   return labels;
+}
+
+std::string LabelsNote(const TStringList& names) {
+  if (names.Count() == 0) return {};
+  TStringList all;
+  all.Add("");
+  for (const std::string& name : names) all.Add(name);
+  while (all.Count() < 11) all.Add("");
+  return JSONArray(all, true);
 }
 
 int TPlayerData::GetNotesAPI(std::string_view author, TStringList& subject, TStringList& color,

@@ -30,6 +30,9 @@ std::string NoteDecrypt(std::string_view enote);
 // The label names of a stored "*labels*" note, scrambled or plain, as the JSON array that
 // starts with colour 0's empty name (the "|" text of older clients read the same way).
 TStringList ParseLabels(std::string_view stored);
+// The "*labels*" note for the names of colours 1 on (the API's and the notes files' Label
+// items): the JSON array colour 0's empty name first, padded to ten names; empty for none.
+std::string LabelsNote(const TStringList& names);
 
 // The subject under which an author's label names are kept, as a JSON array of strings.
 inline constexpr std::string_view kLabelsSubject = "*labels*";
@@ -83,7 +86,10 @@ class TPlayerData {
   void DeleteTransactions(std::string_view player);
   // Deletes transactions older than DBTransDays whole days (from now, not from midnight).
   void ExpireTransactions();
-  // A note at its defaults (color "0", chat "Yes", empty text) deletes the stored one.
+  // A note at its defaults (color "0", chat "Yes", empty text) deletes the stored one. The
+  // label list is stored scrambled whatever encrypt says: a "*labels*" note given as its
+  // plain JSON array (which no scrambled text can start like) is a list of names, never a
+  // stored form, so every door stores it alike.
   void SaveNote(std::string_view author, std::string_view subject, std::string_view color,
                 std::string_view chat, std::string_view note, bool encrypt);
   void SaveSettings(std::string_view player, std::string_view value);
@@ -91,7 +97,8 @@ class TPlayerData {
   // Reads see the writes still queued: a note or settings saved a moment ago read back at
   // once. A read the store cannot finish (a damaged page) is logged and answers -1 with
   // empty lists, never the rows read before it.
-  // The author's notes as four JSON arrays of strings, notes in clear; answers the count.
+  // The author's notes as four JSON arrays of strings, notes in clear (a label list stored
+  // plain by earlier builds as it stands); answers the count.
   int GetNotes(std::string_view author, std::string& subject, std::string& color, std::string& chat,
                std::string& note);
   // The author's notes in their stored form, without the label row, whose names go to labels.

@@ -253,7 +253,7 @@ void CmdAccountsImportNotes(TAdminSession& s, const TStringList& p) {
                       color = ParseJSONArray(value(rec, "Color")),
                       chat = ParseJSONArray(value(rec, "Chat")),
                       note = ParseJSONArray(value(rec, "Note"));
-    TStringList labels = ParseJSONArray(value(rec, "Label"));
+    const TStringList labels = ParseJSONArray(value(rec, "Label"));
     if (error.empty() &&
         (subject.Count() != n || color.Count() != n || chat.Count() != n || note.Count() != n))
       error = "Array count mismatch";
@@ -262,14 +262,9 @@ void CmdAccountsImportNotes(TAdminSession& s, const TStringList& p) {
       continue;
     }
     if (replace) PlayerData().DeleteNotes(player, false);
-    std::string labelText;
-    if (labels.Count() > 0) {
-      while (labels.Count() < 10) labels.Add("");
-      labelText = "[\"\"";
-      for (int i = 0; i < labels.Count(); ++i) labelText += "," + JSONString(labels[i]);
-      labelText += "]";
-    }
-    PlayerData().SaveNote(player, "*labels*", "0", "Yes", labelText, plain);
+    // Label items are names, never a stored form: saved as the list, whatever Encrypted
+    // says. A record without labels removes the stored list.
+    PlayerData().SaveNote(player, kLabelsSubject, "0", "Yes", LabelsNote(labels), true);
     for (int i = 0; i < n; ++i)
       PlayerData().SaveNote(player, subject[i], color[i], chat[i], note[i], plain);
     ++count;

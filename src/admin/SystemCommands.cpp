@@ -248,7 +248,14 @@ void CmdSystemEdit(TAdminSession& s, const TStringList& packet) {
   }
   switch (v->VarType()) {
     case vtInternetURL:
-      if (value == "*Lookup*") value = LookupPublicIP();
+      if (value == "*Lookup*") {
+        const TPublicAddress found = LookupPublicAddress();
+        if (!found.error.empty()) {
+          s.AdminMessage("Internet URL not changed: " + found.error);
+          return;
+        }
+        value = found.address;
+      }
       break;
     case vtChatFilter:
       value = NormalizeFilterList(value);

@@ -575,13 +575,9 @@ void APIAccountsNotes(const TStringList& params, const std::string& caller, bool
   if (std::string closed = PlayerData().DoorError(); !closed.empty())
     return finish(APIError(json, closed));
   if (action == "set") PlayerData().DeleteNotes(player, false);
-  if (labels.Count() > 0) {
-    TStringList padded;
-    padded.Add("");
-    for (const std::string& l : labels) padded.Add(l);
-    while (padded.Count() < 11) padded.Add("");
-    PlayerData().SaveNote(player, "*labels*", "0", "Yes", JSONArray(padded, true), !stored);
-  }
+  // Label items are names, never a stored form: saved as the list, whatever Encrypted says.
+  if (labels.Count() > 0)
+    PlayerData().SaveNote(player, kLabelsSubject, "0", "Yes", LabelsNote(labels), true);
   for (int i = 0; i < count; ++i)
     PlayerData().SaveNote(player, subject[i], color[i], chat[i], note[i], !stored);
   finish(APIOk(json));

@@ -14,6 +14,7 @@
 #include "api/APISystem.h"
 #include "api/APITournaments.h"
 #include "cards/PRNG.h"
+#include "foundation/ClientLogGate.h"
 #include "foundation/EventLog.h"
 #include "foundation/Json.h"
 #include "foundation/Secrets.h"
@@ -267,8 +268,11 @@ std::string ProcessAPI(const TStringList& params, const std::string& clientIP,
     return reply;
   }
   const APIHandler handler = FindAPICommand(command);
+  // The log line copies the caller's text cut, as every log line copies a client's text;
+  // the reply gives it back whole.
   if (!handler)
-    return Refuse(json, caller, "invalid command: " + command, "Invalid Command: " + command);
+    return Refuse(json, caller, "invalid command: " + ClientLogText(command),
+                  "Invalid Command: " + command);
   std::string reply;
   handler(params, caller, json, reply);
   return reply;

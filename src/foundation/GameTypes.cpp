@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "foundation/ClientLogGate.h"
 #include "foundation/Crc.h"
 #include "foundation/Globals.h"
 #include "foundation/Json.h"
@@ -14,6 +15,7 @@
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
+#include "platform/HostResolver.h"
 #include "platform/HttpClient.h"
 
 namespace zr {
@@ -635,6 +637,14 @@ std::string LookupPublicIP() {
   if (!r.ok) return r.error;
   if (r.body.rfind("IP=", 0) == 0) return Trim(std::string_view(r.body).substr(3, 99));
   return r.body;
+}
+
+TPublicAddress LookupPublicAddress() {
+  const std::string answer = Trim(LookupPublicIP());
+  if (!IsIPLiteral(answer))
+    return {{}, "the public address look-up gave no address (" + ClientLogText(answer) + ")"};
+  const bool bare6 = answer.find(':') != std::string::npos && answer.front() != '[';
+  return {bare6 ? "[" + answer + "]" : answer, {}};
 }
 
 TPropRow::~TPropRow() = default;

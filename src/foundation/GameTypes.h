@@ -298,5 +298,15 @@ inline constexpr const char* kServerUserAgent = "Mozilla/5.0 (compatible; ZR Ser
 void SetPublicIPService(std::string baseUrl);
 // The address the service reports, or its reply or failure text when it gave none.
 std::string LookupPublicIP();
+// What InternetURL may take from the look-up: its answer when that is an IP address (an
+// IPv6 one in square brackets, as the setting holds it); otherwise no address, and error
+// says why with the look-up's own text, cut as a log line copies outside text. Every door
+// that looks the address up (the start's AutoLookup, the console's "*Lookup*") takes it
+// from here, so none stores a failure's text as the room's address.
+struct TPublicAddress {
+  std::string address;
+  std::string error;  // empty when there is an address
+};
+TPublicAddress LookupPublicAddress();
 
 }  // namespace zr

@@ -211,6 +211,16 @@ TResult CommitStoreTransaction(TSQLite3Database& db, std::string_view fileName) 
   }
 }
 
+void UseTextCollation(TSQLite3Database& db) {
+  db.CheckConnected();
+  const auto compare = [](void*, int n1, const void* a, int n2, const void* b) {
+    return CompareText(std::string_view(static_cast<const char*>(a), static_cast<size_t>(n1)),
+                       std::string_view(static_cast<const char*>(b), static_cast<size_t>(n2)));
+  };
+  db.CheckResult(sqlite3_create_collation_v2(db.Handle(), kTextCollation, SQLITE_UTF8, nullptr,
+                                             +compare, nullptr));
+}
+
 void UseWriteAheadLog(TSQLite3Database& db, std::string_view fileName) noexcept {
   const std::string name(fileName);
   try {

@@ -83,6 +83,12 @@ bool StoreTransactionAlive(const TSQLite3Database& db) noexcept;
 // open is rolled back so that the next one can begin. Never raises.
 TResult CommitStoreTransaction(TSQLite3Database& db, std::string_view fileName) noexcept;
 
+// Gives the connection the collation ZRTEXT: names compared as every registry compares them
+// (CompareText, letter case ignored in every script, where SQLite's NOCASE folds A-Z only).
+// Raises ESQLite3Error when SQLite refuses it.
+inline constexpr const char* kTextCollation = "ZRTEXT";
+void UseTextCollation(TSQLite3Database& db);
+
 // Puts a loaded store in write-ahead-log mode with every commit synced (durable across
 // power loss when the commit returns): a commit writes and syncs the log instead of
 // creating, syncing and deleting a journal. A file system that refuses the mode (no shared

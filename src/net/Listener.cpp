@@ -58,12 +58,6 @@ std::string AddressText(const ::sockaddr* address) {
   return out;
 }
 
-bool IsIPLiteral(std::string_view text) {
-  const std::string s = Unbracket(text);
-  unsigned char buffer[sizeof(in6_addr)];
-  return inet_pton(AF_INET, s.c_str(), buffer) == 1 || inet_pton(AF_INET6, s.c_str(), buffer) == 1;
-}
-
 bool IsPrivateOrLoopback(std::string_view ip) {
   const std::string s = Unbracket(ip);
   in_addr v4{};

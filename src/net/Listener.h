@@ -89,8 +89,6 @@ class TListener {
 // eight hexadecimal groups without leading zeros ("0:0:0:0:0:0:0:1"), the form address
 // patterns are written in.
 std::string AddressText(const ::sockaddr* address);
-// True for an IPv4 or IPv6 literal ("[...]" allowed).
-bool IsIPLiteral(std::string_view text);
 // Loopback, private (10/8, 172.16/12, 192.168/16, fc00::/7) and link-local addresses.
 bool IsPrivateOrLoopback(std::string_view ip);
 

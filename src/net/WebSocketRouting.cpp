@@ -16,6 +16,7 @@
 #include "net/PendingConnections.h"
 #include "net/Routing.h"
 #include "platform/Clock.h"
+#include "platform/HostResolver.h"
 #include "platform/net/NetErrors.h"
 #include "platform/net/Tls.h"
 #include "platform/net/WebSocketFrames.h"

@@ -42,6 +42,14 @@ std::string SystemResolve(std::string_view host, bool ipv6) {
 
 }  // namespace
 
+bool IsIPLiteral(std::string_view text) {
+  if (text.size() >= 2 && text.front() == '[' && text.back() == ']')
+    text = text.substr(1, text.size() - 2);
+  const std::string s(text);
+  unsigned char buffer[sizeof(in6_addr)];
+  return inet_pton(AF_INET, s.c_str(), buffer) == 1 || inet_pton(AF_INET6, s.c_str(), buffer) == 1;
+}
+
 std::string ResolveHostAddress(std::string_view host, bool ipv6) noexcept {
   try {
     HostResolverFn fn;

@@ -10,6 +10,9 @@ namespace zr {
 // empty when the name does not resolve.
 std::string ResolveHostAddress(std::string_view host, bool ipv6) noexcept;
 
+// True for an IPv4 or IPv6 literal ("[...]" allowed).
+bool IsIPLiteral(std::string_view text);
+
 // Replaces the resolver for the whole process (tests); an empty function restores the system's.
 using HostResolverFn = std::function<std::string(std::string_view host, bool ipv6)>;
 void SetHostResolver(HostResolverFn fn);

@@ -120,7 +120,7 @@ void TPlayerSession::ProcessPlayerNote(const ClientRequest& packet) {
   const std::string player = Player();
   if (player.empty() || !GetAccount(player)) return;
   const std::string subject = packet.Values("Subject");
-  if (subject != "*labels*" && (subject.empty() || !GetAccount(subject))) return;
+  if (subject != kLabelsSubject && (subject.empty() || !GetAccount(subject))) return;
   int color = StrToIntDef(packet.Values("Color"), 0);
   if (color < 0 || color > 10) color = 0;
   const std::string chat = packet.Values("Chat") == "No" ? "No" : "Yes";

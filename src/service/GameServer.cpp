@@ -100,7 +100,16 @@ std::string StartServer() {
   if (Globals().Running()) return kAlreadyOnline;
   std::string result = CheckLanguageGaps();
   if (!result.empty()) return result;
-  if (SysVar(vtAutoLookup).bValue()) SysVar(vtInternetURL).SetsValue(LookupPublicIP());
+  // A look-up that finds no address leaves the operator's address in place: its text as
+  // the room's address would send the listing's players nowhere.
+  if (SysVar(vtAutoLookup).bValue()) {
+    const TPublicAddress found = LookupPublicAddress();
+    if (found.error.empty())
+      SysVar(vtInternetURL).SetsValue(found.address);
+    else
+      LogData().AddError("Auto lookup IP: " + found.error + "; Internet URL kept as \"" +
+                         SysVar(vtInternetURL).sValue() + "\"");
+  }
   if (!(result = ValidateSystemSettings()).empty()) return result;
   // The names of each family the start leaves offline.
   std::vector<std::string> ringHeld, trnyHeld;

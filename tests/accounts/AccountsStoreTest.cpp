@@ -1148,6 +1148,46 @@ TEST_F(AccountsStoreTest, RightsProfilesGoThroughTheWriter) {
   EXPECT_EQ(AdminRights().GetAcctProp()[keys.Count() - 38], "Password");
 }
 
+// Earlier builds stored one profile under several spellings. The load keeps the row saved
+// last and says so; the next save or deletion replaces every spelling, letter case folded
+// in every script (SQLite's NOCASE would miss "ÉQUIPE" for "équipe").
+TEST_F(AccountsStoreTest, AProfileStoredUnderTwoSpellingsIsOneProfile) {
+  LoadStore();
+  AccountsManager().Stop();
+  Exec(
+      "INSERT INTO Admin VALUES('admins', '{\"a\":\"old\"}');"
+      "INSERT INTO Admin VALUES('Support', '{}');"
+      "INSERT INTO Admin VALUES('ADMINS', '{\"a\":\"new\"}');"
+      "INSERT INTO Admin VALUES('ÉQUIPE', '{\"e\":\"old\"}');"
+      "INSERT INTO Admin VALUES('équipe', '{\"e\":\"new\"}')");
+  Restart();
+  LogData().ClearErrorLog();
+  LoadStore();
+  EXPECT_EQ(AdminRights().GetProfiles(), "ADMINS|Support|équipe");
+  EXPECT_EQ(AdminRights().GetRights("admins"), "{\"a\":\"new\"}");
+  EXPECT_EQ(AdminRights().GetRights("Équipe"), "{\"e\":\"new\"}");
+  EXPECT_EQ(Errors(),
+            (std::vector<std::string>{
+                "Accounts.db: admin rights profile \"ADMINS\" is also stored as \"admins\"; "
+                "\"ADMINS\", saved last, is used and \"admins\" ignored until the profile is "
+                "next saved or deleted",
+                "Accounts.db: admin rights profile \"équipe\" is also stored as "
+                "\"ÉQUIPE\"; \"équipe\", saved last, is used and \"ÉQUIPE\" "
+                "ignored until the profile is next saved or deleted"}));
+
+  AdminRights().SetRights("Admins", "");
+  AdminRights().SetRights("Équipe", "{\"e\":\"saved\"}");
+  Drain();
+  EXPECT_EQ(Query("SELECT Name, Value FROM Admin ORDER BY Name"),
+            (Rows{{"Support", "{}"}, {"équipe", "{\"e\":\"saved\"}"}}));
+  AccountsManager().Stop();
+  Restart();
+  LogData().ClearErrorLog();
+  LoadStore();
+  EXPECT_EQ(AdminRights().GetProfiles(), "Support|équipe");
+  EXPECT_TRUE(Errors().empty());
+}
+
 // Producers, the console's vacuum and file lock, and the stop-time save all meet the writer.
 using AccountsStoreConcurrencyTest = AccountsStoreTest;
 

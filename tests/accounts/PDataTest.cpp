@@ -329,7 +329,7 @@ TEST_F(PlayerDataTest, NotesAreStoredScrambledAndReadInClear) {
   }
   EXPECT_EQ(carl, longNote);
 
-  // Labels saved plain (as the API may) read the same.
+  // A label list handed over plain is stored scrambled too, and reads the same.
   pd_->SaveNote("amy", std::string(kLabelsSubject), "0", "Yes", "[\"green\"]", false);
   pd_->SaveNote("amy", "bob", "0", "Yes", "", true);  // back at its defaults: deleted
   Restart();
@@ -346,8 +346,8 @@ TEST_F(PlayerDataTest, NotesAreStoredScrambledAndReadInClear) {
   EXPECT_EQ(pd_->GetNotes("zed", s, c, ch, n), 0);
 }
 
-// The label list reads the same in every stored form: the JSON array (scrambled as the
-// player client saves it, or plain as the API may) and the "|" text older clients saved.
+// The label list reads the same in every stored form: the JSON array and the "|" text
+// older clients saved.
 TEST_F(PlayerDataTest, LabelsReadAlikeInEveryStoredForm) {
   ASSERT_TRUE(pd_->OpenDB());
   const struct {
@@ -367,6 +367,32 @@ TEST_F(PlayerDataTest, LabelsReadAlikeInEveryStoredForm) {
     EXPECT_EQ(pd_->GetNotesAPI("amy", subj, color, chat, note, labels), 0) << c.stored;
     EXPECT_EQ(labels.CommaText(), c.labels) << c.stored;
   }
+}
+
+// The label list has one stored form, scrambled, whatever the door's Encrypted says: its
+// plain JSON array is names, never a stored form. A list earlier builds stored plain still
+// reaches the player's client in clear.
+TEST_F(PlayerDataTest, LabelListIsStoredScrambledAndAPlainRowReadsInClear) {
+  ASSERT_TRUE(pd_->OpenDB());
+  const std::string list = LabelsNote(TStringList("Nit\r\nManiac"));
+  EXPECT_EQ(list, "[\"\",\"Nit\",\"Maniac\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"]");
+  EXPECT_EQ(LabelsNote(TStringList()), "");
+  for (const bool scramble : {true, false}) {
+    pd_->SaveNote("amy", std::string(kLabelsSubject), "0", "Yes", list, scramble);
+    Restart();
+    TSQLite3Database db;
+    db.Open(File().string());
+    auto st = db.Prepare("SELECT Note FROM Notes WHERE Author = 'amy'");
+    ASSERT_EQ(st->Step(), kSQLiteRow);
+    EXPECT_EQ(st->ColumnText(0), NoteEncrypt(list)) << scramble;
+  }
+  Exec("UPDATE Notes SET Note = '[\"\",\"Plain\"]' WHERE Author = 'amy'");
+  std::string s, c, ch, n;
+  ASSERT_EQ(pd_->GetNotes("amy", s, c, ch, n), 1);
+  EXPECT_EQ(n, "[\"[\\\"\\\",\\\"Plain\\\"]\"]");
+  TStringList subj, color, chat, note, labels;
+  pd_->GetNotesAPI("amy", subj, color, chat, note, labels);
+  EXPECT_EQ(labels.CommaText(), ",Plain");
 }
 
 // Notes and settings read while their writes wait read as the commit will store them: an

@@ -7,6 +7,7 @@
 #include "accounts/AccountSettings.h"
 #include "accounts/PData.h"
 #include "admin/AdminTestSupport.h"
+#include "foundation/SQLite3Wrap.h"
 
 namespace zr::test {
 namespace {
@@ -163,6 +164,16 @@ TEST_F(NotesFilesTest, NotesRoundTripAndCountMismatch) {
   // The import pads the labels to ten, as the client keeps them.
   const std::string after = before + " [] [] [] [] [] [] [] []";
   EXPECT_EQ(Notes("Ann"), after);
+  // The file says Encrypted "Yes", but its labels are names: stored scrambled, as the
+  // player's client saves and reads them.
+  const std::string list = "[\"\",\"Fish\",\"Shark\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"]";
+  {
+    TSQLite3Database db;
+    db.Open(dir_ + "PlayerData.db");
+    auto st = db.Prepare("SELECT Note FROM Notes WHERE Author = 'Ann' AND Subject = '*labels*'");
+    ASSERT_EQ(st->Step(), kSQLiteRow);
+    EXPECT_EQ(NoteDecrypt(st->ColumnText(0)), list);
+  }
 
   // Plain notes in, scrambled when stored; a count that does not fit changes nothing.
   std::ofstream(dir_ + "Export/plain.txt")

@@ -110,6 +110,10 @@ TEST_F(Dispatch, RefusalsInCheckOrder) {
       {"near miss of a command", "", "Command=TournamentsStarts&Password=secret", "10.1.2.3",
        "Result=Error\r\nError=Invalid Command: TournamentsStarts",
        "(invalid command: TournamentsStarts)"},
+      // The reply gives the caller's text back; the log line cuts it as it cuts any.
+      {"long command", "", "Command=Z" + std::string(150, 'x') + "&Password=secret", "10.1.2.3",
+       "Result=Error\r\nError=Invalid Command: Z" + std::string(150, 'x'),
+       "(invalid command: Z" + std::string(99, 'x') + "\xE2\x80\xA6)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

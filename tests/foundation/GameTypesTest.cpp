@@ -751,5 +751,42 @@ TEST(GameTypesTest, LookupPublicIPAgainstLoopbackService) {
   SetPublicIPService("");
 }
 
+// Only an address reaches InternetURL; any other answer is why there is none, on one line
+// of bounded length.
+TEST(GameTypesTest, LookupPublicAddressTakesOnlyAnAddress) {
+  using test::LoopbackHttpServer;
+  SetPublicIPService("");
+  TPublicAddress found = LookupPublicAddress();
+  EXPECT_EQ(found.address, "");
+  EXPECT_EQ(found.error,
+            "the public address look-up gave no address (No public address service configured)");
+
+  LoopbackHttpServer server;
+  SetPublicIPService(server.Url("/"));
+  const std::string cut = std::string(100, 'a') + "\xE2\x80\xA6";
+  const struct {
+    std::string body, address, reason;
+  } cases[] = {
+      {"IP=203.0.113.9", "203.0.113.9", ""},
+      {"IP=2001:db8::5", "[2001:db8::5]", ""},
+      {"IP=[2001:db8::5]", "[2001:db8::5]", ""},
+      {"IP=host.example.com", "", "host.example.com"},
+      {"IP=", "", ""},
+      {"Database busy", "", "Database busy"},
+      {"line one\r\nline two", "", "line one??line two"},
+      {std::string(150, 'a'), "", cut},
+  };
+  for (const auto& c : cases) {
+    server.SetReply(LoopbackHttpServer::Text(200, "OK", c.body));
+    found = LookupPublicAddress();
+    EXPECT_EQ(found.address, c.address) << c.body;
+    EXPECT_EQ(found.error, c.address.empty()
+                               ? "the public address look-up gave no address (" + c.reason + ")"
+                               : "")
+        << c.body;
+  }
+  SetPublicIPService("");
+}
+
 }  // namespace
 }  // namespace zr

@@ -17,18 +17,6 @@ namespace {
 
 class AccountDoorsEndToEndTest : public RoomProgramTest {
  protected:
-  // The next console message holding words, its lines joined by "|"; empty when none comes.
-  std::string ConsoleAnswer(const std::string& words) {
-    for (auto until = Clock::now() + 20s; Clock::now() < until;) {
-      const std::string t = console_->Next(500);
-      if (Field(t, "Command") != "AdminMessage") continue;
-      const TStringList message = ParseJSONArray(Field(t, "Message"));
-      std::string lines;
-      for (int i = 0; i < message.Count(); ++i) lines += (i > 0 ? "|" : "") + message[i];
-      if (lines.find(words) != std::string::npos) return lines;
-    }
-    return {};
-  }
   // The one value of a "LanguageUpdate" (or "?" when it holds another count).
   static std::string UpdatedValue(const std::string& update) {
     const TStringList values = ParseJSONArray(Field(update, "Values"));

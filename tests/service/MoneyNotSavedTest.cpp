@@ -16,33 +16,10 @@ constexpr const char* kAccountNotSaved =
 
 class MoneyNotSavedTest : public RoomProgramTest {
  protected:
-  int Stop() {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    EXPECT_EQ(waitpid(pid_, &status, 0), pid_);
-    pid_ = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
   // The program again on the same folder, console logged in and the game server on.
   void Restart() {
-    LaunchProgram();
-    console_ = Connect("/admin");
-    ASSERT_TRUE(console_ && console_->upgraded);
-    sid_ = ConsoleLogin(*console_);
-    Cmd("ServerStart");
-    for (auto until = Clock::now() + 30s; Clock::now() < until;) {
-      if (API("Command=SystemStats").rfind("Result=Ok", 0) == 0) break;
-      std::this_thread::sleep_for(100ms);
-    }
-  }
-  void Exec(const std::string& sql, const std::string& file = "Accounts.db") {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((dir_ + "/data/" + file).c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
-        << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
+    RestartWithConsole();
+    ServerOnline(true);
   }
   bool ErrorLogHas(const std::string& text) {
     for (const auto& e : fs::recursive_directory_iterator(dir_ + "/data/Logs")) {
@@ -100,13 +77,6 @@ class MoneyNotSavedTest : public RoomProgramTest {
     }
     ASSERT_TRUE(failed) << "the store kept saving";
   }
-  std::string ConsoleAnswer(const std::string& words) {
-    for (auto until = Clock::now() + 10s; Clock::now() < until;) {
-      const std::string t = console_->Next(500);
-      if (Field(t, "Command") == "AdminMessage" && t.find(words) != std::string::npos) return t;
-    }
-    return {};
-  }
 };
 
 TEST_F(MoneyNotSavedTest, EveryMoneyDoorRefusesAndNothingConfirmedIsLost) {
@@ -125,8 +95,8 @@ TEST_F(MoneyNotSavedTest, EveryMoneyDoorRefusesAndNothingConfirmedIsLost) {
             {{"Action", "Finish"}, {"Primary", "Yes"}, {"Amount", "100"}, {"Recipient", "Bob"}});
     ASSERT_FALSE(ExpectText(*ann, "Transfer complete").empty());
   }
-  EXPECT_EQ(Stop(), 0);
-  Exec(
+  EXPECT_EQ(StopProgram(), 0);
+  ExecStore(
       "CREATE TRIGGER refuse BEFORE INSERT ON Players BEGIN SELECT RAISE(ABORT, 'refused'); "
       "END;");
 
@@ -162,9 +132,9 @@ TEST_F(MoneyNotSavedTest, EveryMoneyDoorRefusesAndNothingConfirmedIsLost) {
 
   EXPECT_EQ(Balance("Ann"), "900");
   EXPECT_EQ(Balance("Bob"), "1100");
-  Stop();  // the login records cannot be stored either
+  StopProgram();  // the login records cannot be stored either
 
-  Exec("DROP TRIGGER refuse;");
+  ExecStore("DROP TRIGGER refuse;");
   Restart();
   EXPECT_EQ(Balance("Ann"), "900");
   EXPECT_EQ(Balance("Bob"), "1100");
@@ -183,9 +153,9 @@ TEST_F(MoneyNotSavedTest, EveryAccountChangeRefusedOnceTheStoreFailsInPlay) {
     std::unique_ptr<WSClient> ann, zed;
     ASSERT_NO_FATAL_FAILURE(ConnectTwo(ann, "Ann", zed, "Zed"));
   }
-  EXPECT_EQ(Stop(), 0);
+  EXPECT_EQ(StopProgram(), 0);
   // Zed's next save ends the writer: the store then fails while the room is in play.
-  Exec(
+  ExecStore(
       "CREATE TRIGGER refuse BEFORE INSERT ON Players WHEN NEW.Player = 'Zed' BEGIN SELECT "
       "RAISE(ABORT, 'refused'); END;");
 
@@ -226,9 +196,9 @@ TEST_F(MoneyNotSavedTest, EveryAccountChangeRefusedOnceTheStoreFailsInPlay) {
   EXPECT_EQ(LoginWith("Ann", "leaked-no-more"), "Error: Invalid password");
   EXPECT_EQ(LoginWith("Ann", "pw"), "Ok");
   ann.reset();
-  Stop();
+  StopProgram();
 
-  Exec("DROP TRIGGER refuse;");
+  ExecStore("DROP TRIGGER refuse;");
   Restart();
   const std::string ann2 = API("Command=AccountsGet&Player=Ann");
   EXPECT_NE(ann2.find("\r\nTitle=Before\r\n"), std::string::npos) << ann2;
@@ -246,12 +216,12 @@ TEST_F(MoneyNotSavedTest, SettingsAndTablesTheirStoresRefuseChangeNothing) {
   ASSERT_EQ(API("Command=RingGamesAdd&Name=Kept&Seats=6&SmallBlind=1&BigBlind=2&BuyInMin=20&"
                 "BuyInMax=200&BuyInDef=100&Auto=No"),
             "Result=Ok");
-  EXPECT_EQ(Stop(), 0);
-  Exec(
+  EXPECT_EQ(StopProgram(), 0);
+  ExecStore(
       "CREATE TRIGGER refuse BEFORE INSERT ON Settings WHEN NEW.Value = 'Refused Room' BEGIN "
       "SELECT RAISE(ABORT, 'refused'); END;",
       "System.db");
-  Exec(
+  ExecStore(
       "CREATE TRIGGER refuse BEFORE INSERT ON Games WHEN NEW.GameID = 'Refused' BEGIN SELECT "
       "RAISE(ABORT, 'refused'); END; CREATE TRIGGER keep BEFORE DELETE ON Games BEGIN SELECT "
       "RAISE(ABORT, 'refused'); END;",
@@ -276,7 +246,7 @@ TEST_F(MoneyNotSavedTest, SettingsAndTablesTheirStoresRefuseChangeNothing) {
             "Result=Error\r\nError=Could not delete ring game");
   const std::string kept = API("Command=RingGamesGet&Name=Kept");
   EXPECT_NE(kept.find("\r\nSeats=6\r\n"), std::string::npos) << kept;
-  Stop();
+  StopProgram();
 
   Restart();
   EXPECT_EQ(API("Command=SystemGet&Property=SiteName"), "Result=Ok\r\nValue=Kept Room\r\n");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -219,8 +220,8 @@ class RoomProgramTest : public ProgramFixture {
     return pushed;
   }
   // The program running with a console logged in (console_), the API on with the password
-  // "apipw", transfers allowed and the game server online.
-  void StartRoom() {
+  // "apipw", transfers allowed and the game server offline.
+  void OpenRoom() {
     StartProgram();
     console_ = Connect("/admin");
     ASSERT_TRUE(console_ && console_->upgraded);
@@ -229,11 +230,57 @@ class RoomProgramTest : public ProgramFixture {
     Set("EnableAPI", "Yes");
     Set("APIHash", PasswordHash("apipw", "5A5A5A5A"));
     Set("AllowTransfers", "Yes");
-    Cmd("ServerStart");
+  }
+  // As OpenRoom, with the game server online.
+  void StartRoom() {
+    OpenRoom();
+    ServerOnline(true);
+  }
+  // The game server started or stopped through the console, once the API says so.
+  void ServerOnline(bool on) {
+    Cmd(on ? "ServerStart" : "ServerStop");
     for (auto until = Clock::now() + 30s; Clock::now() < until;) {
-      if (API("Command=SystemStats").rfind("Result=Ok", 0) == 0) break;
+      if ((API("Command=SystemStats").rfind("Result=Ok", 0) == 0) == on) return;
       std::this_thread::sleep_for(100ms);
     }
+    ADD_FAILURE() << "the game server did not go " << (on ? "online" : "offline");
+  }
+  // Ends the program as the service manager does; answers its exit status.
+  int StopProgram() {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    EXPECT_EQ(waitpid(pid_, &status, 0), pid_);
+    pid_ = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // The program again on the same folder, the console logged in (the game server offline).
+  void RestartWithConsole() {
+    LaunchProgram();
+    console_ = Connect("/admin");
+    ASSERT_TRUE(console_ && console_->upgraded);
+    sid_ = ConsoleLogin(*console_);
+  }
+  // Runs SQL on a store of the data folder (while the program is stopped).
+  void ExecStore(const std::string& sql, const std::string& file = "Accounts.db") {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ + "/data/" + file).c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+        << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+  }
+  // The next console message holding words, its lines joined by "|"; empty when none comes.
+  std::string ConsoleAnswer(const std::string& words) {
+    for (auto until = Clock::now() + 20s; Clock::now() < until;) {
+      const std::string t = console_->Next(500);
+      if (Field(t, "Command") != "AdminMessage") continue;
+      const TStringList message = ParseJSONArray(Field(t, "Message"));
+      std::string lines;
+      for (int i = 0; i < message.Count(); ++i) lines += (i > 0 ? "|" : "") + message[i];
+      if (lines.find(words) != std::string::npos) return lines;
+    }
+    return {};
   }
 
   std::unique_ptr<WSClient> console_;
