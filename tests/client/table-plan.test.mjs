@@ -6,14 +6,14 @@ import assert from "node:assert/strict";
 import { shapeFor } from "../../client/src/table/layout.js";
 import { tablePlan, planFaults } from "../../client/src/table/plan.js";
 
-// The views as the window fits them: the small phone (360 x 640, whose table box is too low
+// The views as the window fits them (as measured in chromium): the small phone (360 x 640, whose table box is too low
 // for the tall stage), a phone held sideways (844 x 390) and upright (390 x 844), and the desk
 // (1366 x 800).
 const views = {
   small: { scale: 0.3978, room: { x: 0, y: 45.67 }, phone: true },
-  sideways: { scale: 0.433, room: { x: 0, y: 0 }, phone: true },
-  upright: { scale: 0.46, room: { x: 124, y: 0 }, phone: true, tall: true },
-  desk: { scale: 1, room: { x: 80, y: 0 }, phone: false },
+  sideways: { scale: 0.515, room: { x: 41.26, y: 0 }, phone: true },
+  upright: { scale: 0.4606, room: { x: 121.21, y: 0 }, phone: true, tall: true },
+  desk: { scale: 0.9417, room: { x: 130.88, y: 0 }, phone: false },
 };
 const viewOf = ({ scale, room, phone, tall }) => ({ shape: shapeFor(!!tall), phone, scale, room, ui: Math.min(Math.max(0.8 / scale, 1), 1.6) });
 const away = (x, y, r) => Math.hypot(Math.max(r.left - x, 0, x - r.right), Math.max(r.top - y, 0, y - r.bottom));
