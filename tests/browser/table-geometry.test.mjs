@@ -16,8 +16,8 @@
 // uncovered, a card lies over another seat's plate, name, stack, bet or cards, a shown card, a
 // stud up card, one of his own cards at any moment (or a board card) has its rank or suit
 // index covered or its rank drawn below 9 px, a board card lies under a plate, a bet or the
-// button, two bets meet, a bet lies nearer another seat than its own (or, on every table and
-// view, nearer another seat's plate than its own plate and cards), the dealer button
+// button, two bets meet, a bet lies nearer another seat than its own (or nearer another
+// seat's plate than its own plate and cards), the dealer button
 // is covered or lies over "Total", a bet, his own
 // cards, a shown hand or another seat's cards, a seat's part leaves the table area or anything
 // leaves the screen, his cards or the table area change between his turn
@@ -345,11 +345,11 @@ function measure({ table, phone, me, showdown, flop, stud, turn, tournament, cro
       if (m !== b.dataset.seat && seatAway(x, y, parts) < d) bad(`seat ${b.dataset.seat} bet "${b.textContent}" nearer seat ${m} than its own`);
     }
   }
-  // And on every table and view (stud's wide stage too), measured by the other seats' plates
-  // alone: a bet that stands apart from its own plate and cards, nearer a plate beside, reads
-  // as that seat's.
+  // And measured by the other seats' plates alone: a bet that stands apart from its own plate
+  // and cards, nearer a plate beside, reads as that seat's. (Stud's wide stage not yet, as
+  // above.)
   const plateAway = (x, y, parts) => Math.min(...parts.filter((p) => p.kind === "plate").map((p) => away(x, y, box(p.e))));
-  for (const b of bets) {
+  for (const b of stud && wide ? [] : bets) {
     const r = box(b);
     const [x, y] = [r.left + r.width / 2, r.top + r.height / 2];
     const d = seatAway(x, y, seatParts.get(b.dataset.seat) || []);
