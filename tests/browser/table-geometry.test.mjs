@@ -16,7 +16,8 @@
 // uncovered, a card lies over another seat's plate, name, stack, bet or cards, a shown card, a
 // stud up card, one of his own cards at any moment (or a board card) has its rank or suit
 // index covered or its rank drawn below 9 px, a board card lies under a plate, a bet or the
-// button, two bets meet, a bet lies nearer another seat than its own, the dealer button
+// button, two bets meet, a bet lies nearer another seat than its own (or nearer another
+// seat's plate than its own plate and cards), the dealer button
 // is covered or lies over "Total", a bet, his own
 // cards, a shown hand or another seat's cards, a seat's part leaves the table area or anything
 // leaves the screen, his cards or the table area change between his turn
@@ -26,7 +27,10 @@
 // touching its cards (or within 4 px), or no result line names a winner (each readable,
 // wholly uncovered and over no card), or, at any showdown on any view, the result is not
 // there or a line of it (a line a pot) is cut, covered or outside the table window, or a pot's
-// winner is not named in it (a table of seven plays side pots at every hand for that).
+// winner is not named in it (a table of seven plays side pots at every hand for that); and
+// where five or six hole cards at seven seats or more, or stud at eight, crowd the small phone
+// and the sideways one, when a board card's corner is covered, or "Total" or a pot's amount
+// is not wholly uncovered at the showdown.
 // ZR_GEOMETRY_ONLY (a pattern over "<game> <seats>") runs some tables only; ZR_GEOMETRY_TRACE
 // prints when each moment was measured, and every 10 s each page's hand, whose turn it is and
 // its buttons (a table that stalls shows where); ZR_GEOMETRY_SHOWDOWNS measures each page at
@@ -91,11 +95,12 @@ cases.push({
   people: [{ views: ["small"] }, { views: ["portrait"] }, { views: ["landscape"] }, { views: ["desktop"] }],
 });
 // His own hand of five and six cards: Omaha-5, Omaha-6 and Courchevel (whose first board card
-// lies open from the deal), each with the three phones and a desk page.
+// lies open from the deal), each with the three phones and a desk page; Omaha-6 at seven seats
+// and Courchevel at nine too, where his cards and the shown hands crowd the small phone most.
 const ownHands = [
   { game: { id: "omaha5", fields: { Game: "Pot Limit Omaha-5", SmallBlind: "1", BigBlind: "2" } }, seats: [4] },
-  { game: { id: "omaha6", fields: { Game: "Pot Limit Omaha-6", SmallBlind: "1", BigBlind: "2" } }, seats: [3] },
-  { game: { id: "cour", fields: { Game: "Pot Limit Courchevel", SmallBlind: "1", BigBlind: "2" } }, seats: [5] },
+  { game: { id: "omaha6", fields: { Game: "Pot Limit Omaha-6", SmallBlind: "1", BigBlind: "2" } }, seats: [3, 7] },
+  { game: { id: "cour", fields: { Game: "Pot Limit Courchevel", SmallBlind: "1", BigBlind: "2" } }, seats: [5, 9] },
 ];
 cases.push(...ownHands.flatMap(({ game, seats }) => seats.map((n) => ({
   game,
@@ -125,7 +130,7 @@ after(async () => {
 
 // Everything measured on one page at one moment. Parts that let taps through are measured as
 // if they took them (they are drawn over the rest all the same).
-function measure({ table, phone, me, showdown, flop, stud, turn, tournament }) {
+function measure({ table, phone, me, showdown, flop, stud, turn, tournament, crowded }) {
   const w = document.querySelector(`.zt-window[data-table="${table}"]`);
   // The moment may have passed since the look that found it (on a busy machine the next hand
   // can be dealt in between, or the hands turned up before the flop's measure): it is taken
@@ -297,6 +302,24 @@ function measure({ table, phone, me, showdown, flop, stud, turn, tournament }) {
     }
     cardReadable(name, c);
   });
+  // Where his five or six cards, or stud's rows, crowd a phone's wide stage: every board
+  // card's four corners uncovered (his own cards once lay over the middle ones), and at the
+  // showdown "Total" and every pot's amount wholly uncovered (the shown hands once lay over
+  // them).
+  if (crowded) {
+    w.querySelectorAll(".zt-board .zt-card").forEach((c, i) => {
+      if (!shown(c)) return;
+      const r = box(c);
+      for (const [x, y] of [[r.left + 2, r.top + 2], [r.right - 2, r.top + 2], [r.left + 2, r.bottom - 2], [r.right - 2, r.bottom - 2]]) {
+        const hit = document.elementFromPoint(x, y);
+        if (hit && (hit === c || c.contains(hit))) continue;
+        const seat = hit?.closest(".zt-seat");
+        bad(`board card ${i + 1} (${cardName(c)}) corner under ${hit ? hit.className + (seat ? " of seat " + seat.dataset.seat : "") : "the screen's edge"}`);
+        break;
+      }
+    });
+    if (showdown) for (const e of w.querySelectorAll(".zt-total, .zt-pots .zt-chipamount")) if (shown(e)) uncovered(`the pot's "${e.textContent}" at the showdown`, e);
+  }
   // The pot's labels (the total and each pot's amount) clear of the board, its empty places
   // too (the cards to come), each pot's amount on top.
   const boardCards = [...w.querySelectorAll(".zt-board .zt-card, .zt-board .zt-slot")].filter(shown);
@@ -332,6 +355,18 @@ function measure({ table, phone, me, showdown, flop, stud, turn, tournament }) {
     const d = seatAway(x, y, seatParts.get(b.dataset.seat) || []);
     for (const [m, parts] of seatParts) {
       if (m !== b.dataset.seat && seatAway(x, y, parts) < d) bad(`seat ${b.dataset.seat} bet "${b.textContent}" nearer seat ${m} than its own`);
+    }
+  }
+  // And measured by the other seats' plates alone: a bet that stands apart from its own plate
+  // and cards, nearer a plate beside, reads as that seat's. (Stud's wide stage not yet, as
+  // above.)
+  const plateAway = (x, y, parts) => Math.min(...parts.filter((p) => p.kind === "plate").map((p) => away(x, y, box(p.e))));
+  for (const b of stud && wide ? [] : bets) {
+    const r = box(b);
+    const [x, y] = [r.left + r.width / 2, r.top + r.height / 2];
+    const d = seatAway(x, y, seatParts.get(b.dataset.seat) || []);
+    for (const [m, parts] of seatParts) {
+      if (m !== b.dataset.seat && plateAway(x, y, parts) < d) bad(`seat ${b.dataset.seat} bet "${b.textContent}" nearer seat ${m}'s plate than its own plate and cards`);
     }
   }
   // The dealer button: wholly uncovered, clear of "Total", of every bet, of his own cards, of
@@ -698,6 +733,7 @@ async function runCase({ game, seats, people, left }, team) {
         if (moment.startsWith("dealer ") && atShowdown(await look(p))) continue;
         const m = await p.who.page.evaluate(measure, {
           table, phone: !!phones[v], me: p.seat, showdown: moment === "showdown", flop: moment === "flop", stud: game.id === "stud", turn: moment === "turn", tournament: !!game.sng,
+          crowded: (v === "small" || v === "landscape") && ((["omaha5", "omaha6", "cour"].includes(game.id) && seats >= 7) || (game.id === "stud" && seats === 8)),
         });
         if (m.gone) continue;
         if (moment === "showdown") m.problems.push(...await p.who.page.evaluate(measureResult, { table, type }));
@@ -909,7 +945,13 @@ async function dumpMoment(page, table, name, problems) {
 const jobs = Number(process.env.ZR_JOBS) || os.availableParallelism();
 const tablesAtOnce = Number(process.env.ZR_GEOMETRY_TABLES) || Math.min(6, Math.max(2, Math.floor(jobs / 2)));
 // Tables with a fault still open: their problems are reported, not counted as a failure.
-const known = {};
+// On the small phone his five or six cards, in two lines, lie over the board's middle cards,
+// and the hands shown by six or eight seats find no places apart: the window does not yet
+// draw from the table's plan (plan.js).
+const known = {
+  "omaha6 7": "the small phone: his cards over the board, shown hands over each other and the plates",
+  "cour 9": "the small phone: his cards over the board, shown hands over each other and the plates",
+};
 test("every part of the table is readable, tappable and uncovered at every seat count, on phones and at the desk", { concurrency: tablesAtOnce }, async (t) => {
   const only = process.env.ZR_GEOMETRY_ONLY ? new RegExp(process.env.ZR_GEOMETRY_ONLY) : null;
   // The longest tables first, so that the queue ends evenly: the most seats, and among equals

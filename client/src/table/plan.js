@@ -1,0 +1,352 @@
+// The table's plan: for one view (the stage's shape, its scale and the plates' size) and one
+// seat count and hand size, the zones each part of the table owns, in stage units. Each seat
+// owns its plate, its cards, its action tag and its bet, which lies on the line from its plate
+// toward the pot; his own cards and the board each own a band, and the pot its place above
+// the board. Nothing is placed into a zone another part owns: a content that does not fit its
+// zone is drawn smaller or cut inside it. The plan is made once for a view, a seat count and a
+// hand size (a change of any makes a new one), never from what a page has drawn.
+import { centre, seatPoint, deskHandBox, kPhonePlate, kPeek, kPeekScale, wideUpper } from "./layout.js";
+import { readableCardWidth } from "./cards.js";
+
+// The widest amount a bet is planned for ("19.22", "1,250"), in characters.
+const kAmountChars = 5;
+// The share of their size the plates are drawn at on a crowded wide stage.
+export const kCrowdedPlate = 0.85;
+// A bet's and the pot's chips: columns 20 wide and 40 high, up to three (on a phone's wide
+// stage overlapping but for a sliver).
+const kChipColumn = { width: 20, height: 40 };
+
+const meets = (a, b, gap = 0) => a.left < b.right + gap && b.left < a.right + gap && a.top < b.bottom + gap && b.top < a.bottom + gap;
+const box = (x, y, hw, hh) => ({ left: x - hw, right: x + hw, top: y - hh, bottom: y + hh });
+
+// The view as the window fits it: `shape` (layout.js), whether the page is a phone's, the
+// stage's `scale`, the plates' and cards' `ui` and the box's `room` beyond each side of the
+// stage (stage units).
+// `seats`: the seat count; `cards`: each seat's hole cards (2 to 6).
+export function tablePlan(view, seats, cards) {
+  // On a phone's wide stage the board may come down toward his cards, which leaves the top
+  // seat's bet room above the pot: the first way that leaves no fault, else the fewest.
+  let best = null;
+  for (const lower of view.phone && !view.shape.portrait ? [0, 8, 14, 20] : [0]) {
+    const plan = planFor(view, seats, cards, lower);
+    const faults = planFaults(plan).length;
+    if (!best || faults < best.faults) best = { plan, faults };
+    if (!faults) break;
+  }
+  return best.plan;
+}
+
+function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, cards, lower) {
+  const wide = phone && !shape.portrait;
+  const c = centre(shape);
+  const W = shape.stage.width;
+  const area = { left: -room.x, top: -room.y, right: W + room.x, bottom: shape.stage.height + room.y };
+  const readable = phone ? readableCardWidth(scale) : 0;
+  // At ten seats with four cards or more a phone's wide stage draws the plates smaller
+  // (their names are cut sooner; a tap shows a name whole): else the bets of the seats
+  // beside his line of cards and the top seat's find no room.
+  const plateUi = wide && seats >= 10 && cards >= 4 ? kCrowdedPlate * ui : ui;
+
+  const plates = [];
+  const points = [];
+  const scales = [];
+  for (let p = 0; p < seats; ++p) {
+    const { pt, k, hw, hh } = plateOf(p);
+    points.push(pt);
+    scales.push(k);
+    plates.push(box(pt.x, pt.y, hw, hh));
+  }
+
+  // His own cards' band: above his plate, in one line (two upright where one is too wide).
+  const mine = ownBand();
+
+  // The board's band: one row of five at the readable width, a little below the centre
+  // upright (less so from nine seats).
+  const bw = Math.max(shape.portrait ? 54 : 50, readable);
+  const bh = Math.round((bw * 112) / 80);
+  const bgap = bw <= 60 ? 6 : shape.portrait ? 2 : 3;
+  let boardY = shape.portrait ? c.y + (seats >= 9 ? 28 : 34) : c.y + 6;
+  // On a phone's wide stage it comes down toward his cards, leaving the top seat's bet room
+  // above the pot.
+  if (lower) boardY += Math.min(Math.max(Math.floor(0.6 * (mine.top - 4 - (boardY + bh / 2))), 0), lower);
+  const board = { left: c.x - (5 * (bw + bgap)) / 2, right: c.x + (5 * (bw + bgap)) / 2, top: boardY - bh / 2, bottom: boardY + bh / 2 };
+
+  // Amounts: "Total" and a bet's amount, in stage units.
+  const amount = phone ? Math.max(shape.portrait ? 17 : 13, 11.5 / scale) : 13 * ui;
+  const chips = (wide ? kChipColumn.width + 8 : 3 * kChipColumn.width + 2) * (phone ? 1 : ui);
+  const betHalf = { x: (chips + 4 + 0.56 * amount * kAmountChars + 14) / 2, y: Math.max(kChipColumn.height * (phone ? 1 : ui), 1.25 * amount + 4) / 2 };
+
+  // The pot: "Total" (a line of "Total: 1,250.50") over the pots' chips and amount, its
+  // bottom clear above the board.
+  const chipsH = kChipColumn.height * (phone ? 1 : ui);
+  const totalH = 1.2 * amount + 8;
+  const totalW = 0.62 * amount * 14 + 34;
+  const potChips = { left: c.x - betHalf.x, right: c.x + betHalf.x, top: board.top - 4 - chipsH, bottom: board.top - 4 };
+  const total = { left: c.x - totalW / 2, right: c.x + totalW / 2, top: potChips.top - 6 - totalH, bottom: potChips.top - 6 };
+  const pot = { left: total.left, right: total.right, top: total.top, bottom: potChips.bottom };
+  const potPoint = { x: c.x, y: (total.top + potChips.bottom) / 2 };
+
+  // The other seats' cards and action tags.
+  const hands = [];
+  const tags = [];
+  for (let p = 0; p < seats; ++p) hands.push(p === 0 ? mine : handOf(p));
+  // Each tag at the first of its places clear of the other seats' plates and cards, the
+  // board, the pot and the tags placed before it; where none is, its usual place cut short
+  // (a tag's word is cut with "…" as a name is) clear of the board.
+  const within = (r) => r.left >= area.left && r.right <= area.right && r.top >= area.top && r.bottom <= area.bottom;
+  // (His own last: it gives way.)
+  for (const p of [...Array.from({ length: seats - 1 }, (_, i) => i + 1), 0]) {
+    const others = [board, total, potChips, ...tags.filter(Boolean)];
+    for (let q = 0; q < seats; ++q) if (q !== p) others.push(plates[q], ...(hands[q] ? [hands[q]] : []));
+    const ways = tagWays(p);
+    let at = ways.find((r) => within(r) && !others.some((o) => meets(r, o, 1)));
+    // His own tag, which tells him only what he did, gives way where it finds no place.
+    if (!at && p === 0) {
+      tags[p] = null;
+      continue;
+    }
+    if (!at) {
+      at = { ...(ways.find(within) || ways[0]) };
+      if (meets(at, board)) {
+        if (points[p].x < c.x) at.right = Math.min(at.right, board.left - 2);
+        else at.left = Math.max(at.left, board.right + 2);
+      }
+    }
+    tags[p] = at;
+  }
+
+  // Each bet toward the pot from its plate: of the points clear of every zone (its own plate,
+  // cards and tag too) that lie nearer its own plate or cards than any other seat's plate,
+  // those nearest the line from its plate to the pot and nearest the plate first. The bets
+  // are chosen together (a bounded search, the seats with the fewest points first) so that
+  // no two meet.
+  // (On a phone's wide stage a bet may lie over its own seat's small backs, which say only
+  // that it holds cards: there the crowded tables leave it no other room.)
+  const fixedFor = (p) => {
+    const out = [board, total, potChips];
+    for (let q = 0; q < seats; ++q) out.push(plates[q], ...(tags[q] ? [tags[q]] : []), ...(hands[q] && (q !== p || !wide || p === 0) ? [hands[q]] : []));
+    return out;
+  };
+  const nearest = (x, y, r) => Math.hypot(Math.max(r.left - x, 0, x - r.right), Math.max(r.top - y, 0, y - r.bottom));
+  const inArea = (b) => b.left >= area.left + 2 && b.right <= area.right - 2 && b.top >= area.top + 2 && b.bottom <= area.bottom - 2;
+  const candidates = [];
+  for (let p = 0; p < seats; ++p) {
+    const pt = points[p];
+    const dx = potPoint.x - pt.x;
+    const dy = potPoint.y - pt.y;
+    const len = Math.hypot(dx, dy) || 1;
+    const own = [plates[p], ...(hands[p] ? [hands[p]] : [])];
+    const reach = { x: 2 * betHalf.x + 40, y: 2 * betHalf.y + 60 };
+    const list = [];
+    const fixed = fixedFor(p);
+    const r0 = own.reduce((a, r) => ({ left: Math.min(a.left, r.left), right: Math.max(a.right, r.right), top: Math.min(a.top, r.top), bottom: Math.max(a.bottom, r.bottom) }));
+    for (let x = Math.round(r0.left - reach.x); x <= r0.right + reach.x; x += 8) {
+      for (let y = Math.round(r0.top - reach.y); y <= r0.bottom + reach.y; y += 2) {
+        const b = box(x, y, betHalf.x, betHalf.y);
+        if (!inArea(b) || fixed.some((f) => meets(b, f, 1))) continue;
+        const d = Math.min(...own.map((r) => nearest(x, y, r)));
+        if (plates.some((r, q) => q !== p && nearest(x, y, r) <= d + 2)) continue;
+        const along = ((x - pt.x) * dx + (y - pt.y) * dy) / len;
+        const off = Math.abs((x - pt.x) * dy - (y - pt.y) * dx) / len;
+        list.push({ x, y, b, cost: off + d + (along < 0 ? 4 * -along : 0) });
+      }
+    }
+    // The best few, a few apart (else they would all lie in one corner).
+    const kept = [];
+    for (const q of list.sort((u, v) => u.cost - v.cost)) {
+      if (kept.length >= 60) break;
+      if (!kept.some((o) => Math.abs(o.x - q.x) < 12 && Math.abs(o.y - q.y) < 8)) kept.push(q);
+    }
+    candidates.push(kept);
+  }
+  const chosen = [];
+  const order = Array.from({ length: seats }, (_, p) => p).sort((u, v) => candidates[u].length - candidates[v].length);
+  let budget = 50000;
+  let best = null;
+  const search = (k, cost) => {
+    if (best && cost >= best.cost) return;
+    if (k === order.length) {
+      best = { cost, at: chosen.slice() };
+      return;
+    }
+    const p = order[k];
+    // A seat with no point left counts as out of place, the rest placed round it.
+    if (!candidates[p].some((q) => !order.slice(0, k).some((o) => chosen[o] && meets(chosen[o].b, q.b, 1)))) {
+      chosen[p] = null;
+      search(k + 1, cost + 1e6);
+      return;
+    }
+    for (const q of candidates[p]) {
+      if (--budget < 0) return;
+      if (order.slice(0, k).some((o) => chosen[o] && meets(chosen[o].b, q.b, 1))) continue;
+      chosen[p] = q;
+      search(k + 1, cost + q.cost);
+      if (best && budget < 25000) return;
+    }
+  };
+  search(0, 0);
+  let misses = 0;
+  const bets = [];
+  const betPoints = [];
+  for (let p = 0; p < seats; ++p) {
+    let at = best?.at[p];
+    if (!at) {
+      misses += 1;
+      const x = Math.round((points[p].x + potPoint.x) / 2);
+      const y = Math.round((points[p].y + potPoint.y) / 2);
+      at = { x, y, b: box(x, y, betHalf.x, betHalf.y) };
+    }
+    bets.push(at.b);
+    betPoints.push({ x: at.x, y: at.y });
+  }
+
+  const zones = [
+    { owner: "board", kind: "board", r: board },
+    { owner: "pot", kind: "total", r: total },
+    { owner: "pot", kind: "pot", r: potChips },
+  ];
+  for (let p = 0; p < seats; ++p) {
+    zones.push({ owner: p, kind: "plate", r: plates[p] }, { owner: p, kind: "bet", r: bets[p] });
+    if (tags[p]) zones.push({ owner: p, kind: "tag", r: tags[p] });
+    if (hands[p]) zones.push({ owner: p, kind: p === 0 ? "own cards" : "cards", r: hands[p] });
+  }
+  return { wide, area, board, pot, total, potChips, potPoint, mine, points, plates, hands, tags, bets, betPoints, betHalf, zones, misses };
+
+  // A seat's plate: its centre, its drawn scale and half sizes.
+  function plateOf(p) {
+    if (wide) {
+      const half = (kPhonePlate.width / 2) * plateUi;
+      let pt = seatPoint(p, seats, shape, half);
+      // The seats beside his own keep their plates clear of his line of cards.
+      if (seats >= 4 && (p === 1 || p === seats - 1)) {
+        const line = cards * (readable + 2) - 2;
+        const far = Math.max(Math.floor(c.x - line / 2 - 6 - half), Math.ceil(half + 2));
+        pt = { x: pt.x < c.x ? Math.min(pt.x, far) : Math.max(pt.x, W - far), y: pt.y };
+        // From nine seats they stand as low as the table area lets them (the small phone's
+        // box has room below the stage), leaving the middle side seats' bets room below
+        // their plates.
+        if (seats >= 9) pt.y = Math.max(pt.y, Math.floor(area.bottom - (kPhonePlate.height / 2) * plateUi - 2));
+      }
+      return { pt, k: plateUi, hw: half, hh: (kPhonePlate.height / 2) * plateUi };
+    }
+    const pt = seatPoint(p, seats, shape);
+    if (shape.portrait) {
+      const side = pt.x !== c.x;
+      const room = side ? 2 * pt.x - 8 : pt.y > c.y ? W - 2 * 134 : W - 8;
+      const k = Math.min(ui, Math.min(room, 2 * (W - pt.x) - 8) / (side ? 176 : 216));
+      return { pt, k, hw: (side ? 88 : 108) * k, hh: 38 * k };
+    }
+    return { pt, k: ui, hw: 84 * ui, hh: 28 * ui };
+  }
+
+  // His own cards, as the window lays them (see ownHandSize in seats.js).
+  function ownBand() {
+    const n = cards;
+    const base = n > 4 ? 38 : n > 2 ? 42 : 50;
+    const pt = points[0];
+    if (!phone) {
+      const fan = (n - 1) * (n > 4 ? 22 : n > 2 ? 27 : 34) + base;
+      const h = Math.round((base * 112) / 80);
+      return { left: pt.x - (fan / 2) * ui, right: pt.x + (fan / 2) * ui, top: plates[0].top - h * ui, bottom: plates[0].top + 14 * ui };
+    }
+    const lowSides = seats <= 6 && seats >= 5;
+    const big = shape.portrait && !lowSides ? 1.3 : 1;
+    const overlap = (n > 4 ? 22 : n > 2 ? 27 : 34) * big * (n > 2 ? (shape.portrait ? 0.85 : 0.75) : 1);
+    const fan = (n - 1) * overlap + base * big;
+    const drawn = shape.portrait ? Math.min(ui, 248 / fan) : ui;
+    const roomFor = shape.portrait ? 248 : W - 40;
+    // On the wide stage always one line (the seats beside make way): two would reach the
+    // board's band.
+    let cols = n;
+    if (n * (readable + 2) - 2 > roomFor && shape.portrait) cols = Math.ceil(n / 2);
+    const within = Math.floor((Math.min(roomFor, fan * drawn) + 2) / cols) - 2;
+    const w = Math.max(readable, Math.min(within, Math.round(base * big * drawn)));
+    const h = Math.round((w * 112) / 80);
+    const width = cols * (w + 2) - 2;
+    const height = Math.ceil(n / cols) * (h + 2) - 2;
+    const bottom = pt.y - (shape.portrait ? 38 * ui : kPhonePlate.height / 2 * plateUi) - 3;
+    return { left: pt.x - width / 2, right: pt.x + width / 2, top: bottom - height, bottom };
+  }
+
+  // Another seat's cards while the hand is played: small backs peeking out from its plate on
+  // a phone's wide stage, small backs against it upright from five seats (four for four
+  // cards and more), a fan above or below it else.
+  function handOf(p) {
+    const n = cards;
+    const pt = points[p];
+    const base = n > 4 ? 38 : n > 2 ? 42 : 50;
+    const ov = n > 4 ? 22 : n > 2 ? 27 : 34;
+    if (wide) {
+      const w = Math.round(base * kPeekScale);
+      const h = Math.round((w * 112) / 80);
+      const width = (n - 1) * Math.round(ov * kPeekScale) + w;
+      const edge = (kPhonePlate.height / 2) * plateUi;
+      const top = wideUpper(pt, shape) ? pt.y + edge - (1 - kPeek) * h : pt.y - edge - kPeek * h;
+      return { left: pt.x - width / 2, right: pt.x + width / 2, top, bottom: top + h };
+    }
+    if (shape.portrait) {
+      const k = scales[p];
+      const mini = seats >= (n > 2 ? 4 : 5);
+      const big = mini ? 0.5 : 1.3;
+      const w = Math.round(base * big);
+      const h = Math.round((w * 112) / 80);
+      const width = (n - 1) * Math.round(ov * big * (mini ? 0.7 : 1)) + w;
+      const f = mini ? 1 : ui;
+      const below = mini ? pt.x === c.x && pt.y < c.y : pt.y < c.y - shape.radius.y * 0.8 || (pt.x !== c.x && pt.y > c.y && pt.y < c.y + shape.radius.y * 0.9);
+      const top = below ? pt.y + 38 * (mini ? k : 1) : pt.y - 38 * k - h * f;
+      return { left: pt.x - (width / 2) * f, right: pt.x + (width / 2) * f, top, bottom: top + h * f };
+    }
+    return deskHandBox(p, seats, shape);
+  }
+
+  // A seat's action tag, a line of its widest word under its plate (over it where its cards
+  // hang below; beside it for his own and the top seat upright).
+  function tagWays(p) {
+    const k = scales[p];
+    const pt = points[p];
+    const plate = plates[p];
+    const f = (phone ? Math.max(shape.portrait ? 16 : 11, 11.5 / (scale * k)) : Math.max(11, 11.5 / (scale * k))) * k;
+    const w = 0.6 * f * 5 + 18 * k;
+    const h = 1.15 * f + 2 * k;
+    const right = { left: plate.right + 4, right: plate.right + 4 + w, top: pt.y - h / 2, bottom: pt.y + h / 2 };
+    const left = { left: plate.left - 4 - w, right: plate.left - 4, top: pt.y - h / 2, bottom: pt.y + h / 2 };
+    const under = { left: pt.x - w / 2, right: pt.x + w / 2, top: plate.bottom - 3 * k, bottom: plate.bottom - 3 * k + h };
+    const over = { left: pt.x - w / 2, right: pt.x + w / 2, top: plate.top + 3 * k - h, bottom: plate.top + 3 * k };
+    // His own upright, and the top seat's, stand beside the plate; the others under it, or
+    // over it where their cards hang below (upright the lower side seats').
+    if (shape.portrait && (p === 0 || (pt.x === c.x && pt.y < c.y))) return [right, left];
+    if (wide && p === 0) {
+      // Beside his cards where under and beside his plate find no room.
+      const m = { top: mine.bottom - h, bottom: mine.bottom };
+      return [under, right, left, { ...m, left: mine.right + 4, right: mine.right + 4 + w }, { ...m, left: mine.left - 4 - w, right: mine.left - 4 }];
+    }
+    if (wide && pt.x === c.x) return [right, left, under];
+    const above = shape.portrait ? pt.x !== c.x && pt.y > c.y && pt.y < c.y + shape.radius.y * 0.9 : !phone && pt.y < c.y - shape.radius.y * 0.8;
+    return above ? [over, under] : [under, over];
+  }
+
+}
+
+// Where two zones of different owners meet (a seat's own zones may touch: its cards hang
+// from its plate, its tag over its edge), or a seat's bet meets its own plate, cards or tag:
+// a list of such pairs, empty where the plan holds.
+export function planFaults(plan) {
+  const out = [];
+  const { zones } = plan;
+  if (plan.misses) out.push(`${plan.misses} bets with no place`);
+  for (let i = 0; i < zones.length; ++i) {
+    for (let j = i + 1; j < zones.length; ++j) {
+      const a = zones[i];
+      const b = zones[j];
+      const own = a.owner === b.owner;
+      if (own && a.kind !== "bet" && b.kind !== "bet") continue;
+      if (own && plan.wide && (a.kind === "cards" || b.kind === "cards")) continue;
+      if (meets(a.r, b.r)) out.push(`${a.kind} of ${a.owner} meets ${b.kind} of ${b.owner}`);
+    }
+  }
+  for (const z of zones) {
+    const a = plan.area;
+    if (z.r.left < a.left || z.r.top < a.top || z.r.right > a.right || z.r.bottom > a.bottom) out.push(`${z.kind} of ${z.owner} leaves the table area`);
+  }
+  return out;
+}
