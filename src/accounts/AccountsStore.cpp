@@ -557,13 +557,12 @@ void TAccountsManager::EndMoneyStep() {
       deferred.clear();
     }
     tDeferredRoom = std::move(deferred);
-    // The step's lines get their places in the event file while it still holds the read
-    // side, and are written once it has let go: a step that waits for the disk does not
-    // keep the writer, and every step behind the writer, waiting too. The writer commits
-    // none of the step's records before those lines are written (WaitForEventWrites).
-    TLogData::TEventWrite lines = LogData().ReleaseAccountEventsLater();
+    // The step's lines are put in line for the event file while it still holds the read
+    // side, so the writer, which takes the queue under the write side, finds them in line
+    // and appends them before it commits any of the step's records (WaitForEventWrites).
+    // The step does not wait for the disk: the steps of one write cycle cost one write.
+    LogData().ReleaseAccountEventsInLine();
     stepLock_.EndRead();
-    lines.Finish();
     return;
   }
   stepLock_.EndRead();

@@ -472,8 +472,8 @@ void TLogData::AddEvent(std::string_view event, std::string_view description) no
     if (tAccountHolds > 0 || cat == lcAccount) {
       // Money moved: its line is in the file before the caller goes on, whenever the
       // process dies after, and this thread writes it itself (a line handed over could be
-      // in another thread's write still out). A money step's lines go with it, in its
-      // thread's order, at its end.
+      // in another thread's write still out). A money step's lines go in line together,
+      // in its thread's order, at its end, and reach the file before its records commit.
       std::vector<PendingEvent>& held = HeldEvents();
       held.push_back(PendingEvent{nullptr, maxItems, std::move(line), std::move(fileName)});
       if (tAccountHolds > 0)
@@ -669,11 +669,11 @@ void TLogData::WriteEventBuffers() {
 }
 
 void TLogData::WriteEventsNow(std::vector<PendingEvent>* held) noexcept {
-  TakeEventsNow(held).Finish();
+  WriteUpTo(TakeEventsNow(held));
 }
 
-TLogData::TEventWrite TLogData::TakeEventsNow(std::vector<PendingEvent>* held) noexcept {
-  TEventWrite w;
+uint64_t TLogData::TakeEventsNow(std::vector<PendingEvent>* held) noexcept {
+  uint64_t ticket = 0;
   try {
     CSGuard g(eventLock_);
     DrainEvents();
@@ -682,17 +682,11 @@ TLogData::TEventWrite TLogData::TakeEventsNow(std::vector<PendingEvent>* held) n
     TakeEventBatch();
     // Lines moved here may be in a batch put in line while they were moved (a full
     // buffer); every batch before this one goes to the file first anyway.
-    w.ticket_ = reserved_.load();
-    w.log_ = this;
+    ticket = reserved_.load();
   } catch (...) {
   }
   if (held) held->clear();
-  return w;
-}
-
-void TLogData::TEventWrite::Finish() noexcept {
-  if (!log_) return;
-  std::exchange(log_, nullptr)->WriteUpTo(ticket_);
+  return ticket;
 }
 
 bool TLogData::IsEventFile(const LogFile& f) const {
@@ -701,10 +695,16 @@ bool TLogData::IsEventFile(const LogFile& f) const {
 
 void TLogData::HoldAccountEvents() noexcept { ++tAccountHolds; }
 
-void TLogData::ReleaseAccountEvents() noexcept { ReleaseAccountEventsLater().Finish(); }
+void TLogData::ReleaseAccountEvents() noexcept { WriteUpTo(ReleaseHeld()); }
 
-TLogData::TEventWrite TLogData::ReleaseAccountEventsLater() noexcept {
-  if (tAccountHolds > 0 && --tAccountHolds > 0) return {};
+void TLogData::ReleaseAccountEventsInLine() noexcept {
+  const uint64_t ticket = ReleaseHeld();
+  // After the stop no thread and no close comes to write them.
+  if (direct_.load()) WriteUpTo(ticket);
+}
+
+uint64_t TLogData::ReleaseHeld() noexcept {
+  if (tAccountHolds > 0 && --tAccountHolds > 0) return 0;
   std::vector<PendingEvent>& held = HeldEvents();
   if (std::exchange(tAccountHeld, false)) return TakeEventsNow(&held);
   // Nothing of money: the lines are handed over like any other.
@@ -713,7 +713,7 @@ TLogData::TEventWrite TLogData::ReleaseAccountEventsLater() noexcept {
   } catch (...) {
   }
   held.clear();
-  return {};
+  return 0;
 }
 
 int TLogData::HandOver(PendingEvent&& e) {

@@ -3,12 +3,13 @@
 // to a memory buffer per kind, which the "ZR_Log" thread appends once a second to the day's
 // file of that kind in the data folder's "Logs" folder (UTF-8 with a byte-order mark, CR LF
 // line ends, one file per kind and local date). Most callers never wait for the disk. A
-// money step waits once, after letting go of its step lock, until its event lines are
-// appended (written, not synced), and so does an Account line logged outside a step, in
-// AddEvent: everything in line for a file goes out in one write, so a step waits at most
-// for the write out when it comes and the one after, however many steps wait. An error
-// line is written before AddError returns. Event and error lines are also kept in memory for the
-// console's views and pushed to the open consoles as they come.
+// money step's event lines are put in line for the file when it ends, and the accounts
+// writer appends everything in line (written, not synced) before it commits the step's
+// records: the steps of one write cycle cost one write. An Account line logged outside a
+// step waits in AddEvent until it is appended: everything in line for a file goes out in
+// one write, so it waits at most for the write out when it comes and the one after. An
+// error line is written before AddError returns. Event and error lines are also kept in
+// memory for the console's views and pushed to the open consoles as they come.
 #include <sys/types.h>
 
 #include <atomic>
@@ -118,31 +119,18 @@ class TLogData {
   void Debug(std::string_view description) noexcept;
   // While the calling thread holds them, its event lines (Account and every other, in their
   // order) stay with the thread; its last release writes them, with the lines other threads
-  // handed over before, to the file before it returns. A money step holds them: its lines
-  // are on disk before its records reach the accounts writer, the several movements of one
-  // step cost one write, and no step waits for another's. Holds nest.
+  // handed over before, to the file before it returns. A money step holds them and ends
+  // with ReleaseAccountEventsInLine: the several movements of one step stay together in
+  // one batch, in the file before any of its records is committed. Holds nest.
   void HoldAccountEvents() noexcept;
   void ReleaseAccountEvents() noexcept;
 
-  // The last release of a money step in two halves: its lines are put in line for the
-  // file (in the list's order) while the step still holds its lock, and Finish (or the
-  // destructor) waits once it has let go until they are written, writing them itself when
-  // no other thread is writing.
-  class TEventWrite {
-   public:
-    TEventWrite() = default;
-    TEventWrite(TEventWrite&& o) noexcept
-        : log_(std::exchange(o.log_, nullptr)), ticket_(o.ticket_) {}
-    TEventWrite& operator=(TEventWrite&&) = delete;
-    ~TEventWrite() { Finish(); }
-    void Finish() noexcept;
-
-   private:
-    friend class TLogData;
-    TLogData* log_ = nullptr;
-    uint64_t ticket_ = 0;
-  };
-  TEventWrite ReleaseAccountEventsLater() noexcept;
+  // The last release of a money step, without the wait: its lines are put in line for the
+  // file (in the list's order) while the step still holds its lock, and the accounts
+  // writer writes everything in line, in one append a file, before it commits the step's
+  // records (WaitForEventWrites); the log thread writes them within a second otherwise,
+  // and after Stop the step does.
+  void ReleaseAccountEventsInLine() noexcept;
   // The number of the last event batch put in line, and a wait until every batch up to a
   // number is written (the waiter writes them when no one else is): the accounts writer
   // commits no record before the Account lines of its step are in the file.
@@ -239,8 +227,8 @@ class TLogData {
   // lines keep the list's order in the files: one writer at a time appends what is in line,
   // oldest first, and the file's end moves only over whole written batches.
   void WriteEventsNow(std::vector<PendingEvent>* held = nullptr) noexcept;
-  // The same, leaving the wait to the answer.
-  TEventWrite TakeEventsNow(std::vector<PendingEvent>* held) noexcept;
+  // The same, leaving the wait to the caller: answers the number to wait for.
+  uint64_t TakeEventsNow(std::vector<PendingEvent>* held) noexcept;
   bool IsEventFile(const LogFile& f) const;
   // eventLock_ held: puts every event file's buffer in line; answers the batch's number
   // (0: nothing was buffered).
@@ -264,6 +252,9 @@ class TLogData {
   void AnnounceWriteProblems() noexcept;
   // Pushes a line on pendingEvents_; answers how many are pending.
   int HandOver(PendingEvent&& e);
+  // A release of this thread's holds: at the last, its lines are put in line (answered: the
+  // batch to wait for) or, holding no Account line, handed over (answered: 0).
+  uint64_t ReleaseHeld() noexcept;
   // This thread's held event lines (HoldAccountEvents).
   static std::vector<PendingEvent>& HeldEvents();
 

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -465,12 +467,17 @@ TEST_F(AccountsStoreTest, AMoneyStepIsNeverSplitByAFailedRecord) {
   EXPECT_FALSE(std::filesystem::exists(dir_ + "CrashProtect/Bad.dat"));
 }
 
-// A step's Account lines are on disk when it ends, before the writer can take its records;
-// a movement outside any step still writes its line before the call returns.
-TEST_F(AccountsStoreTest, AStepsAccountLinesAreOnDiskWhenItEnds) {
+// A step does not wait for the disk: its lines are put in line when it ends, and the writer
+// appends them before it commits any of its records, also when another write of the file is
+// out then (it waits for that one and writes the rest). A movement outside any step still
+// writes its line before the call returns.
+TEST_F(AccountsStoreTest, AStepsAccountLinesAreInTheFileBeforeItsRecordsCommit) {
   LoadStore();
   auto a = AddAccount("Ann", C(100));
   auto b = AddAccount("Bob", C(100));
+  a->SaveAccount();
+  b->SaveAccount();
+  Drain();
   auto logged = [&] {
     std::ifstream f(dir_ + "Logs/EventLog" + FormatDateTimeText(10, Now()) + ".txt",
                     std::ios::binary);
@@ -478,6 +485,37 @@ TEST_F(AccountsStoreTest, AStepsAccountLinesAreOnDiskWhenItEnds) {
     s << f.rdbuf();
     return s.str();
   };
+  // The first write of "first" stalls until let go; the write that carries Ann's step
+  // notes her stored balance as it starts.
+  struct TWatchedWrites final : ILogFileWrites {
+    std::function<Rows()> balance;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool stalled = false, go = false;
+    std::optional<Rows> seen;
+    ssize_t Write(int fd, const std::string&, const char* data, size_t len) override {
+      const std::string_view text(data, len);
+      if (text.find("|Account|first") != std::string_view::npos) {
+        std::unique_lock<std::mutex> g(lock);
+        stalled = true;
+        changed.notify_all();
+        changed.wait(g, [&] { return go; });
+      }
+      if (text.find("|Account|Ann -40") != std::string_view::npos) {
+        Rows now = balance();
+        std::lock_guard<std::mutex> g(lock);
+        if (!seen) seen = std::move(now);
+      }
+      return ::write(fd, data, len);
+    }
+  } disk;
+  disk.balance = [&] { return Query("SELECT Balance FROM Players WHERE Player = 'Ann'"); };
+  ScopedLogFileWrites watched(disk);
+  std::thread first([] { LogData().AddEvent("Account", "first"); });
+  {
+    std::unique_lock<std::mutex> g(disk.lock);
+    disk.changed.wait(g, [&] { return disk.stalled; });
+  }
   {
     TMoneyStep step;
     a->DecBalance(C(40), "T rebuy", negSkip);
@@ -487,6 +525,23 @@ TEST_F(AccountsStoreTest, AStepsAccountLinesAreOnDiskWhenItEnds) {
     }
     a->SaveAccount();
     b->SaveAccount();
+  }
+  std::thread writer([] { EXPECT_TRUE(AccountsManager().Flush()); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Query("SELECT Balance FROM Players WHERE Player = 'Ann'"), (Rows{{"100"}}))
+      << "committed while the step's lines wait behind a write";
+  {
+    std::lock_guard<std::mutex> g(disk.lock);
+    disk.go = true;
+    disk.changed.notify_all();
+  }
+  first.join();
+  writer.join();
+  EXPECT_EQ(Query("SELECT Player, Balance FROM Players ORDER BY Player"),
+            (Rows{{"Ann", "60"}, {"Bob", "70"}}));
+  {
+    std::lock_guard<std::mutex> g(disk.lock);
+    EXPECT_EQ(disk.seen, Rows{{"100"}}) << "the line was written after the commit, or never";
   }
   const std::string text = logged();
   EXPECT_NE(text.find("|Account|Ann -40"), std::string::npos) << text;

@@ -569,6 +569,51 @@ TEST_F(EventLogTest, StepsWaitingOnAStalledWriteShareTheNextOne) {
   EXPECT_EQ(ReadFile(LogFile("EventLog", Today())), expected);
 }
 
+// Money steps that end put their lines in line and go on; the accounts writer's wait before
+// a commit appends them all, in the order they ended, in one write: the steps of one cycle
+// cost one write, not one each. An Account line outside a step still goes out at once, with
+// everything in line before it.
+TEST_F(EventLogTest, StepsEndedInLineAreAppendedTogetherByTheWaitBeforeACommit) {
+  TGatedWrites disk;
+  ScopedLogFileWrites counted(disk);
+  TLogData log(false);
+  const std::string t = Stamp(), name = "EventLog" + Today() + ".txt";
+  log.AddEvent("Account", "first");
+  const std::string first = kBOM + t + "|Account|first\r\n";
+  ASSERT_EQ(ReadFile(LogFile("EventLog", Today())), first);
+  std::string steps;
+  for (int i = 0; i < 3; ++i) {
+    log.HoldAccountEvents();
+    log.AddEvent("Account", "step " + std::to_string(i));
+    log.AddEvent("Table", "after step " + std::to_string(i));
+    log.ReleaseAccountEventsInLine();
+    steps += t + "|Account|step " + std::to_string(i) + "\r\n" + t + "|Table|after step " +
+             std::to_string(i) + "\r\n";
+  }
+  EXPECT_EQ(ReadFile(LogFile("EventLog", Today())), first) << "a step wrote at its end";
+  EXPECT_EQ(disk.Writes()[name], 1);
+  log.WaitForEventWrites(log.ReservedEventWrites());
+  EXPECT_EQ(ReadFile(LogFile("EventLog", Today())), first + steps);
+  EXPECT_EQ(disk.Writes()[name], 2);
+
+  log.HoldAccountEvents();
+  log.AddEvent("Account", "step 3");
+  log.ReleaseAccountEventsInLine();
+  log.AddEvent("Account", "outside");
+  EXPECT_EQ(ReadFile(LogFile("EventLog", Today())),
+            first + steps + t + "|Account|step 3\r\n" + t + "|Account|outside\r\n");
+  EXPECT_EQ(disk.Writes()[name], 3);
+  EXPECT_EQ(kBOM + log.GetAllEvents(), ReadFile(LogFile("EventLog", Today())))
+      << "the console's list and the file in one order";
+
+  // After the stop nothing else would write a step's lines: it writes them itself.
+  log.Stop();
+  log.HoldAccountEvents();
+  log.AddEvent("Account", "after the stop");
+  log.ReleaseAccountEventsInLine();
+  EXPECT_TRUE(ReadFile(LogFile("EventLog", Today())).ends_with(t + "|Account|after the stop\r\n"));
+}
+
 // The stop behind a stalled write with steps waiting: what every open file holds then (the
 // steps' lines, four days' event files, chat, a callback) goes out in one write a file, so
 // at 2 s a write the stop stays far within the service manager's 120 s.
