@@ -69,6 +69,20 @@ std::string CountRows(const std::string& file, const std::string& table) {
   return st->Step() == kSQLiteRow ? st->ColumnText(0) : "?";
 }
 
+// Waits (up to 30 s) until the query's first column reads want in the store the program
+// writes; answers whether it did.
+bool WaitStored(const std::string& file, const std::string& sql, const std::string& want) {
+  for (auto until = std::chrono::steady_clock::now() + 30s;
+       std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(50ms)) {
+    TSQLite3Database db;
+    db.Open(file, SQLITE_OPEN_READONLY);
+    db.Execute("PRAGMA busy_timeout = 10000");
+    TSQLite3Statement q(db, sql);
+    if (q.Step() == kSQLiteRow && q.ColumnText(0) == want) return true;
+  }
+  return false;
+}
+
 std::string Today() {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
@@ -1458,7 +1472,8 @@ TEST_F(StartupTest, AFrozenMainLoopEndsTheProcessOnlyWhenTheSettingsCloseIt) {
 }
 
 // What a client sends never starts a log line, a guest's lines are bounded, and the error
-// and Account lines written just before a kill -9 are in the files.
+// lines written just before a kill -9 are in the files, as is the Account line of a credit
+// the store holds by then (it is written before the credit is committed).
 TEST_F(StartupTest, ClientTextInTheLogsStaysOneLineIsBoundedAndSurvivesAKill) {
   const uint16_t http = nettest::FreeLoopbackPort(), ws = nettest::FreeLoopbackPort();
   std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http
@@ -1486,6 +1501,8 @@ TEST_F(StartupTest, ClientTextInTheLogsStaysOneLineIsBoundedAndSurvivesAKill) {
     HttpGet(http, "/Avatar?Player=x" + std::to_string(i) + "%0a2026-12-13%2000:00:00%7CFORGED");
   const std::string paid = HttpGet(http, api + "AccountsIncBalance&Player=kim&Amount=500");
   ASSERT_NE(paid.find("Result=Ok"), std::string::npos) << paid;
+  ASSERT_TRUE(
+      WaitStored(data_ + "Accounts.db", "SELECT Balance FROM Players WHERE Player = 'kim'", "500"));
   kill(pid_, SIGKILL);
   ASSERT_EQ(WaitExit(10s), 128 + SIGKILL);
 
@@ -1615,17 +1632,7 @@ TEST_F(StartupTest, AStopThatCannotSaveTheAccountsSaysSoAndExitsOne) {
       std::string::npos);
   // The new account is stored first: a writer that failed before the credit would have the
   // credit refused.
-  bool stored = false;
-  for (auto until = std::chrono::steady_clock::now() + 30s;
-       !stored && std::chrono::steady_clock::now() < until;) {
-    TSQLite3Database db;
-    db.Open(data_ + "Accounts.db", SQLITE_OPEN_READONLY);
-    db.Execute("PRAGMA busy_timeout = 10000");
-    TSQLite3Statement q(db, "SELECT count(*) FROM Players");
-    stored = q.Step() == kSQLiteRow && q.ColumnText(0) == "1";
-    if (!stored) std::this_thread::sleep_for(50ms);
-  }
-  ASSERT_TRUE(stored);
+  ASSERT_TRUE(WaitStored(data_ + "Accounts.db", "SELECT count(*) FROM Players", "1"));
   {
     // From now on the file refuses every account row, as a full disk would.
     TSQLite3Database db;
