@@ -5,6 +5,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/ZrUnitySkip.cmake)
 # file. The optimised tree's libraries and program stay one file each, so a missing include
 # still fails there. Files that cannot share a batch are listed in ZrUnitySkip.cmake.
 option(ZR_UNITY_BUILD "Unity builds for sanitizer trees and test programs" ON)
+option(ZR_TEST_PCH "Precompiled standard and GoogleTest headers for clang's test programs" ON)
 function(zr_unity target enable)
   if(enable AND ZR_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
@@ -86,6 +87,14 @@ function(zr_add_tests name)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
   add_executable(${name}_tests ${srcs} ${support})
   zr_unity(${name}_tests ON)
+  # GoogleTest's and the standard library's headers, most of an unoptimised test batch's
+  # compile time, parsed once per test program instead of once per batch. clang only: gcc 12
+  # takes no precompiled header after the forced include of cmake/gcc12-restrict.h.
+  if(ZR_TEST_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> <algorithm> <atomic> <chrono>
+                              <filesystem> <fstream> <functional> <map> <memory> <mutex>
+                              <sstream> <string> <thread> <vector>)
+  endif()
   target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name}_tests PRIVATE ${libs} GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name}_tests PRIVATE ZR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
