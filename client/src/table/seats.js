@@ -1113,10 +1113,11 @@ function planShownHands(win, shows) {
   const half = (kPhonePlate.width / 2) * win.ui;
   const plateH = (kPhonePlate.height / 2) * win.ui;
   const plateOf = (pt) => ({ left: pt.x - half, right: pt.x + half, top: pt.y - plateH, bottom: pt.y + plateH });
-  // The pot as drawn ("Total" is as wide as its amount), at least as wide as its chips.
+  // The pot as drawn ("Total" is as wide as its amount), at least as wide as its chips; in
+  // steps of 32, so that the zones are packed again only when an amount is much wider.
   const total = win.potEl?.querySelector(".zt-total");
   const drawn = total ? stageUnits(win)?.(total.getBoundingClientRect()) : null;
-  const potHalf = Math.max(50 * win.ui, drawn && drawn.right > drawn.left ? (drawn.right - drawn.left) / 2 + 4 : 0);
+  const potHalf = Math.ceil(Math.max(50 * win.ui, drawn && drawn.right > drawn.left ? (drawn.right - drawn.left) / 2 + 4 : 0) / 32) * 32;
   const fixed = [board, { left: c.x - potHalf, right: c.x + potHalf, top: win.potTop ?? c.y - 110, bottom: board.top }];
   const own = ownHandBox(win);
   if (own) fixed.push(own);
@@ -1532,8 +1533,8 @@ export function nameShownHands(win) {
   // laid out together.
   tags.forEach((t) => {
     t.sizes = [
-      ...[0, 92, 80, 64, 56, 46].map((width) => ({ width, solid: tight })),
-      ...(tight ? [] : [0, 64, 46].map((width) => ({ width, solid: true }))),
+      ...[0, 92, 80, 64, 56, 46, 40, 34, 28].map((width) => ({ width, solid: tight })),
+      ...(tight ? [] : [0, 64, 46, 34].map((width) => ({ width, solid: true }))),
     ].map((z) => {
       const copy = t.tag.cloneNode(true);
       shape(copy, z, t.f);
