@@ -993,11 +993,7 @@ function placeShownHands(win, shows) {
   const n = m.seatCount;
   const mine = m.mySeat();
   const rot = win.rotationNow();
-  if (!win.shape.portrait) {
-    const alone = shows.map((x) => spotBox(wideShownPlace(win, x.s, x.pt, x.count)));
-    if (!alone.some((a, i) => alone.slice(i + 1).some((b) => meets(a, b)))) return null;
-    return planShownHands(win, shows);
-  }
+  if (!win.shape.portrait) return planShownHands(win, shows);
   const w = readableCardWidth(win.scale);
   const h = Math.round((w * 112) / 80);
   const gap = Math.ceil(2 / win.scale);
@@ -1130,6 +1126,12 @@ function planShownHands(win, shows) {
   if (win.showdownPlan?.key !== key) win.showdownPlan = { key, zones: showdownZones(view, count) };
   const plates = {};
   for (let s = 1; s <= n; ++s) if (s !== mine && m.seats[s]?.player) plates[s] = plateOf(widePoint(win, seatPlace(s, n, rot), n));
+  // Where each hand laid over its own plate meets no other hand, nor the board, the pot, his
+  // own cards and plate or another seat's plate, they lie so.
+  const alone = shows.map((x) => ({ s: x.s, r: spotBox(wideShownPlace(win, x.s, x.pt, x.count)) }));
+  const clear = ({ s, r }, i) => !fixed.some((f) => meets(r, f)) && !alone.slice(i + 1).some((b) => meets(r, b.r)) &&
+    !Object.entries(plates).some(([o, p]) => Number(o) !== s && meets(r, p));
+  if (alone.every(clear)) return null;
   const placed = showdownPlaces(win.showdownPlan.zones, plates, shows.map((x) => ({ ...x, won: m.seats[x.s].won > 0 })));
   return { hands: placed.hands, hidden: placed.hidden, names: Object.values(placed.names), rooms: placed.names, aside: placed.aside, tight: false };
 }
@@ -1524,6 +1526,13 @@ export function nameShownHands(win) {
     t.tag.style.left = (at.left - t.origin.left) / t.f + "px";
     t.tag.style.top = (at.top - t.origin.top) / t.f + "px";
     blocks.push({ ...at, right: at.left + r.width, bottom: at.top + r.height, tag: true });
+  }
+  // The button keeps clear of those names.
+  const button = planned.length && win.betLayer.querySelector(".zt-dealer");
+  const buttonStage = button && stageUnits(win);
+  if (buttonStage) {
+    const { width: W, height: H } = win.shape.stage;
+    clearButton(win, button, { x: parseFloat(button.style.left), y: parseFloat(button.style.top) }, planned.map((t) => buttonStage(rectOf(t.tag))), Math.max(W, H));
   }
   tags.splice(0, tags.length, ...tags.filter((t) => !planned.includes(t)));
   if (!tags.length) return;
