@@ -29,8 +29,12 @@
 // there or a line of it (a line a pot) is cut, covered or outside the table window, or a pot's
 // winner is not named in it (a table of seven plays side pots at every hand for that); and
 // where five or six hole cards at seven seats or more, or stud at eight, crowd the small phone
-// and the sideways one, when a board card's corner is covered, or "Total" or a pot's amount
-// is not wholly uncovered at the showdown.
+// and the sideways one, when a board card's corner is covered, or at the showdown "Total"
+// is not there, or it or a pot's amount is not wholly uncovered and readable; and there (but
+// stud) when two shown hands meet (their cards less than 2 px apart), an owner's name on a
+// shown hand is broken inside a word, cut without a tap showing it whole, or lies no nearer
+// its hand than another seat's name (a hand's or a plate's), or a hand given way is not
+// listed under the result with its owner's name whole, readable and uncovered.
 // ZR_GEOMETRY_ONLY (a pattern over "<game> <seats>") runs some tables only; ZR_GEOMETRY_TRACE
 // prints when each moment was measured, and every 10 s each page's hand, whose turn it is and
 // its buttons (a table that stalls shows where); ZR_GEOMETRY_SHOWDOWNS measures each page at
@@ -318,7 +322,98 @@ function measure({ table, phone, me, showdown, flop, stud, turn, tournament, cro
         break;
       }
     });
-    if (showdown) for (const e of w.querySelectorAll(".zt-total, .zt-pots .zt-chipamount")) if (shown(e)) uncovered(`the pot's "${e.textContent}" at the showdown`, e);
+    if (showdown) {
+      for (const e of w.querySelectorAll(".zt-total, .zt-pots .zt-chipamount")) {
+        if (!shown(e)) continue;
+        uncovered(`the pot's "${e.textContent}" at the showdown`, e);
+        readable(`the pot's "${e.textContent}" at the showdown`, e);
+        onScreen(`the pot's "${e.textContent}" at the showdown`, e);
+      }
+      if (![...w.querySelectorAll(".zt-total")].some(shown)) bad("no pot total at the showdown");
+      // (Stud's rows of two seats may touch at eight seats: its plan finds no room else.)
+      if (!stud) shownHandsApart();
+    }
+  }
+  // Whose each shown hand is where they crowd: no two hands meet (their cards 2 px apart at
+  // least), and each owner's name lies whole (on one line, never broken inside a word; a
+  // name cut with "…" keeps the whole in its title, and a tap shows it whole) and nearer its
+  // own hand than any other seat's name, on a hand or on a plate. A hand given way is listed
+  // under the result: its owner's name whole and its cards, readable and uncovered.
+  function shownHandsApart() {
+    for (const s of w.querySelectorAll(".zt-seat.zt-shownaside")) {
+      const line = w.querySelector(`.zt-shownline[data-seat="${s.dataset.seat}"]`);
+      const owner = s.querySelector(".zt-name")?.title;
+      if (!line || !shown(line)) bad(`seat ${s.dataset.seat}'s hand given way and listed nowhere`);
+      else {
+        const name = line.querySelector(".zt-shownname");
+        if (name.textContent !== owner || name.scrollWidth > name.clientWidth + 1) bad(`seat ${s.dataset.seat}'s hand listed as "${name.textContent}", not ${owner} whole`);
+        if (line.querySelectorAll("[class^='zt-shown-']").length < 5) bad(`seat ${s.dataset.seat}'s hand listed with ${line.querySelectorAll("[class^='zt-shown-']").length} cards`);
+        uncovered(`seat ${s.dataset.seat}'s hand listed`, line);
+        onScreen(`seat ${s.dataset.seat}'s hand listed`, line);
+        readable(`seat ${s.dataset.seat}'s hand listed`, line);
+      }
+    }
+    const hands = [];
+    for (const s of w.querySelectorAll(".zt-seat")) {
+      if (s.dataset.seat === String(me)) continue;
+      const faces = [...s.querySelectorAll(".zt-hand-cards .zt-card")].filter((c) => shown(c) && Number(c.dataset.card) >= 1 && Number(c.dataset.card) <= 52);
+      if (!faces.some((c) => !stud || c.classList.contains("zt-downcard"))) continue;
+      const tag = [...s.querySelectorAll(".zt-handname")].find(shown);
+      hands.push({ seat: s.dataset.seat, cards: faces.map(box), tag, owner: s.querySelector(".zt-name")?.title });
+    }
+    const gap = (a, b) => Math.max(a.left - b.right, b.left - a.right, a.top - b.bottom, b.top - a.bottom, 0);
+    const apart = (r, cards) => Math.min(...cards.map((c) => gap(r, c)));
+    hands.forEach((a, i) => hands.slice(i + 1).forEach((b) => {
+      const d = Math.min(...a.cards.map((c) => apart(c, b.cards)));
+      if (d < 2) bad(`seat ${a.seat}'s shown hand meets seat ${b.seat}'s (${d.toFixed(1)} px apart)`);
+    }));
+    // The other names a player may take for a hand's owner: the other hands' and the plates'
+    // in sight.
+    const sized = (r) => ({ ...r, width: r.right - r.left, height: r.bottom - r.top });
+    const plateNames = [...w.querySelectorAll(".zt-seat .zt-name")].filter((e) => shown(e) && !coverOf(e, sized(textBox(e))));
+    for (const h of hands) {
+      if (!h.tag) continue;
+      const t = h.tag;
+      if (t.scrollWidth > t.clientWidth + 1) {
+        if (t.title !== h.owner) bad(`seat ${h.seat}'s shown hand's name cut without the whole name in its title`);
+        const r = box(t);
+        const x = r.left + r.width / 2;
+        const y = r.top + r.height / 2;
+        for (const type of ["pointerdown", "pointerup", "click"]) t.dispatchEvent(new MouseEvent(type, { bubbles: true, clientX: x, clientY: y }));
+        const tip = [...w.querySelectorAll(".zt-nametip")].find((e) => shown(e) && e.textContent === h.owner);
+        if (!tip) bad(`seat ${h.seat}'s shown hand's name cut, and a tap shows it nowhere whole`);
+        else {
+          onScreen(`seat ${h.seat}'s shown hand's name shown whole`, tip);
+          tip.remove();
+        }
+      }
+      // Broken inside a word: two letters side by side in the text on two lines.
+      const text = t.firstChild;
+      if (text && text.nodeType === 3) {
+        const range = document.createRange();
+        let last = null;
+        for (let k = 0; k < text.length; ++k) {
+          range.setStart(text, k);
+          range.setEnd(text, k + 1);
+          const r = range.getBoundingClientRect();
+          const ch = text.data[k];
+          if (last && r.width > 0 && r.top >= last.bottom - 1 && !/\s/.test(ch) && !/\s/.test(last.ch)) {
+            bad(`seat ${h.seat}'s shown hand's name "${text.data}" broken inside a word`);
+            break;
+          }
+          if (r.width > 0) last = { bottom: r.bottom, ch };
+        }
+      }
+      const own = apart(textBox(t), h.cards);
+      for (const o of hands) {
+        if (o === h || !o.tag) continue;
+        if (apart(textBox(o.tag), h.cards) <= own) bad(`seat ${h.seat}'s shown hand nearer seat ${o.seat}'s name than its own`);
+      }
+      for (const e of plateNames) {
+        const seat = e.closest(".zt-seat").dataset.seat;
+        if (seat !== h.seat && apart(textBox(e), h.cards) <= own) bad(`seat ${h.seat}'s shown hand nearer seat ${seat}'s plate name than its own name`);
+      }
+    }
   }
   // The pot's labels (the total and each pot's amount) clear of the board, its empty places
   // too (the cards to come), each pot's amount on top.
@@ -945,12 +1040,11 @@ async function dumpMoment(page, table, name, problems) {
 const jobs = Number(process.env.ZR_JOBS) || os.availableParallelism();
 const tablesAtOnce = Number(process.env.ZR_GEOMETRY_TABLES) || Math.min(6, Math.max(2, Math.floor(jobs / 2)));
 // Tables with a fault still open: their problems are reported, not counted as a failure.
-// On the small phone his five or six cards, in two lines, lie over the board's middle cards,
-// and the hands shown by six or eight seats find no places apart: the window does not yet
-// draw from the table's plan (plan.js).
+// On the small phone his five or six cards, in two lines, lie over the board's middle cards:
+// the window does not yet draw his cards' band from the table's plan (plan.js).
 const known = {
-  "omaha6 7": "the small phone: his cards over the board, shown hands over each other and the plates",
-  "cour 9": "the small phone: his cards over the board, shown hands over each other and the plates",
+  "omaha6 7": "the small phone: his cards over the board",
+  "cour 9": "the small phone: his cards over the board",
 };
 test("every part of the table is readable, tappable and uncovered at every seat count, on phones and at the desk", { concurrency: tablesAtOnce }, async (t) => {
   const only = process.env.ZR_GEOMETRY_ONLY ? new RegExp(process.env.ZR_GEOMETRY_ONLY) : null;

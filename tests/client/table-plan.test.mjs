@@ -4,7 +4,8 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { shapeFor } from "../../client/src/table/layout.js";
-import { tablePlan, planFaults } from "../../client/src/table/plan.js";
+import { tablePlan, planFaults, showdownZones, showdownPlaces } from "../../client/src/table/plan.js";
+import { readableCardWidth } from "../../client/src/table/cards.js";
 
 // The views as the window fits them (as measured in chromium): the small phone (360 x 640, whose table box is too low
 // for the tall stage), a phone held sideways (844 x 390) and upright (390 x 844), and the desk
@@ -34,6 +35,53 @@ test("every view and seat count has a plan in which no two zones meet", () => {
         });
         if (meets(plan.board, plan.mine)) faults.push(`${at}: his cards over the board's band`);
         if (!(plan.pot.bottom <= plan.board.top)) faults.push(`${at}: the pot not above the board`);
+      }
+    }
+  }
+  assert.deepEqual(faults, []);
+});
+
+// The showdown's zones where five and six cards crowd a phone's wide stage, every seat but
+// his own showing (one of them the winner): no zone meets another or the board, the pot and
+// his own cards and plate, each lies in the table area and holds its hand at the readable
+// card size with its owner's name's line touching it (nearer its own hand than any other
+// name); hands give way only where every zone is taken, and only losing ones.
+
+test("the hands shown on a phone's wide stage lie in zones apart, and only losing ones give way", () => {
+  const faults = [];
+  const gapOf = (a, b) => Math.max(a.left - b.right, b.left - a.right, a.top - b.bottom, b.top - a.bottom, 0);
+  for (const name of ["small", "sideways"]) {
+    const v = views[name];
+    for (const cards of [5, 6]) {
+      for (let seats = 4; seats <= 10; ++seats) {
+        const plan = tablePlan(viewOf(v), seats, cards);
+        const w = readableCardWidth(v.scale);
+        const h = Math.round((w * 112) / 80);
+        const fixed = [plan.board, plan.pot, plan.mine, plan.plates[0]];
+        const view = { area: plan.area, w, h, nameH: Math.ceil(16 / v.scale), gap: Math.ceil(4 / v.scale), fixed };
+        const zones = showdownZones(view, cards);
+        const at = `${name}, ${cards} cards, ${seats} seats`;
+        zones.forEach((z, i) => {
+          const { hand, name: line, all } = z;
+          if (all.left < plan.area.left || all.right > plan.area.right || all.top < plan.area.top || all.bottom > plan.area.bottom) faults.push(`${at}: zone ${i} leaves the area`);
+          if (fixed.some((f) => meets(all, f))) faults.push(`${at}: zone ${i} meets the board, the pot or his own`);
+          zones.slice(i + 1).forEach((o, j) => gapOf(all, o.all) < view.gap && faults.push(`${at}: zones ${i} and ${i + 1 + j} meet`));
+          if (hand.right - hand.left !== hand.cols * (w + 2) - 2 || hand.bottom - hand.top !== Math.ceil(cards / hand.cols) * (h + 2) - 2) faults.push(`${at}: zone ${i} not at the readable size`);
+          if (gapOf(hand, line) > 1) faults.push(`${at}: zone ${i}'s name apart from its hand`);
+        });
+        const plates = {};
+        const shows = [];
+        for (let p = 1; p < seats; ++p) {
+          plates[p] = plan.plates[p];
+          shows.push({ s: p, count: cards, pt: plan.points[p], won: p === seats - 1 });
+        }
+        const got = showdownPlaces(zones, plates, shows);
+        if (got.aside.length && Object.keys(got.hands).length < zones.length) faults.push(`${at}: hands given way with zones left`);
+        if (got.aside.includes(seats - 1)) faults.push(`${at}: the winner given way`);
+        for (const [s, hand] of Object.entries(got.hands)) {
+          const own = gapOf(got.names[s], hand);
+          for (const [o, line] of Object.entries(got.names)) if (o !== s && gapOf(line, hand) <= own) faults.push(`${at}: seat ${s}'s hand nearer seat ${o}'s name`);
+        }
       }
     }
   }

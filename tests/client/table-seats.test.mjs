@@ -108,13 +108,17 @@ test("on a phone's wide stage, and upright from seven seats, shown hands of four
     const count = holeCardCount(game);
     const own = ownHandBox(win);
     const rot = win.rotationNow();
-    // Where laid over their own plates they would meet, the hands are placed together.
-    const together = showdownColumns(win)?.hands;
+    // Where laid over their own plates they would meet, the hands are placed together; on
+    // the small phone those that find no zone are listed aside.
+    const cols = showdownColumns(win);
+    const together = cols?.hands;
     const boxes = [];
     for (let s = 2; s <= seats; ++s) {
+      if (cols?.aside?.includes(s)) continue;
       const at = together ? together[s] : spotBox(wideShownPlace(win, s, widePoint(win, seatPlace(s, seats, rot), seats), count));
       boxes.push([s, at]);
     }
+    if (cols?.aside?.length) assert.ok(view === "small", `${game} at ${seats} seats, ${view}: hands listed aside`);
     const { width: W, height: H } = win.shape.stage;
     const room = win.boxRoom();
     boxes.forEach(([s, a], i) => {

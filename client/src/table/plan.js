@@ -350,3 +350,75 @@ export function planFaults(plan) {
   }
   return out;
 }
+
+// The showdown's part of the plan on a phone's wide stage, where the hands shown cannot each
+// lie over their own plates (five and six cards from four seats on the small phone): zones
+// for shown hands, each a hand's cards in one line or two with its owner's name's line right
+// under them, as wide as the hand (a longer name is cut with "…"). They are packed from the
+// table area's top and sides, clear of the board, the pot, his own cards and plate and of each
+// other, in one line where that fits. `view`: the table `area`, the card size `w` x `h`, a
+// name's line `nameH`, the least `gap` between zones and the `fixed` zones; `count`: the
+// cards in a hand. Each zone's `hand` (with its `cols`), `name` and the whole (`all`).
+export function showdownZones({ area, w, h, nameH, gap, fixed }, count) {
+  const shapes = [...new Set([count, Math.ceil(count / 2), Math.ceil(count / 3)])].map((cols) => ({ cols, bw: cols * (w + 2) - 2, bh: Math.ceil(count / cols) * (h + 2) - 2 }));
+  const free = (r, taken) => r.left >= area.left && r.right <= area.right && r.top >= area.top && r.bottom <= area.bottom &&
+    !fixed.some((f) => meets(r, f, gap)) && !taken.some((t) => meets(r, t.all, gap));
+  let best = [];
+  const lines = (zones) => zones.reduce((n, z) => n + Math.ceil(count / z.hand.cols), 0);
+  // In each order of the shapes the first fit from the top down, the area's edges first at
+  // each height; the most zones, then the fewest lines.
+  const orders = shapes.flatMap((a) => shapes.filter((b) => b !== a).flatMap((b) => [[a, b, ...shapes.filter((c) => c !== a && c !== b)]]));
+  for (const order of orders.length ? orders : [shapes]) {
+    const zones = [];
+    for (let top = Math.ceil(area.top); top <= area.bottom; top += 4) {
+      const lefts = new Set();
+      for (const { bw } of order) lefts.add(Math.ceil(area.left)).add(Math.floor(area.right - bw));
+      for (let l = Math.ceil(area.left); l <= area.right; l += 8) lefts.add(l);
+      for (const left of lefts) {
+        for (const { cols, bw, bh } of order) {
+          const all = { left, right: left + bw, top, bottom: top + bh + 1 + nameH };
+          if (!free(all, zones)) continue;
+          zones.push({ all, hand: { left, right: left + bw, top, bottom: top + bh, cols }, name: { left, right: left + bw, top: top + bh + 1, bottom: all.bottom } });
+          break;
+        }
+      }
+    }
+    if (zones.length > best.length || (zones.length === best.length && lines(zones) < lines(best))) best = zones;
+  }
+  return best;
+}
+
+// Which seat's hand lies in which of those zones at a showdown: the winners first, each seat
+// the nearest zone to its plate left (a zone over a plate that stays in sight last); where
+// there are more hands than zones (eight five-card hands on the small phone), the losing
+// hands left over give way: they are listed in words beside the result. `plates`: each other
+// seat's plate by seat; `shows`: the seats that show (`s`, their plate's point `pt`, `won`).
+// The hands' and names' zones by seat, the seats whose plates make way and those listed aside.
+export function showdownPlaces(zones, plates, shows) {
+  const showing = new Set(shows.map((x) => String(x.s)));
+  const stay = Object.entries(plates).filter(([s]) => !showing.has(s)).map(([, r]) => r);
+  const cost = (x, z) => Math.hypot((z.hand.left + z.hand.right) / 2 - x.pt.x, (z.hand.top + z.hand.bottom) / 2 - x.pt.y) + (stay.some((p) => meets(z.all, p)) ? 1e5 : 0);
+  const hands = {};
+  const names = {};
+  const used = new Set();
+  for (const group of [shows.filter((x) => x.won), shows.filter((x) => !x.won)]) {
+    const left = new Set(group);
+    while (left.size && used.size < zones.length) {
+      let best = null;
+      for (const x of left) {
+        zones.forEach((z, i) => {
+          if (used.has(i)) return;
+          const c = cost(x, z);
+          if (!best || c < best.c) best = { x, i, c };
+        });
+      }
+      used.add(best.i);
+      left.delete(best.x);
+      hands[best.x.s] = zones[best.i].hand;
+      names[best.x.s] = zones[best.i].name;
+    }
+  }
+  const aside = shows.filter((x) => !hands[x.s]).map((x) => x.s);
+  const hidden = Object.entries(plates).filter(([, r]) => [...used].some((i) => meets(zones[i].all, r))).map(([s]) => Number(s));
+  return { hands, names, hidden, aside };
+}

@@ -2,7 +2,8 @@
 // cards, and the dealer button and bets in front of it. Each function takes the TableWindow.
 import { el } from "../dom.js";
 import { kActions, holeCardCount } from "./model.js";
-import { kCardBack, kNoCard, isFaceUp, readableCardWidth } from "./cards.js";
+import { kCardBack, kNoCard, isFaceUp, readableCardWidth, cardRank, cardSuit } from "./cards.js";
+import { showdownZones, showdownPlaces } from "./plan.js";
 import { seatPlace, seatPoint, tallDealerPoint, deskDealerPoint, centre, place, kPhonePlate, kPeek, kPeekScale, wideUpper } from "./layout.js";
 
 // Upright, the width from the rail that a shown two-card hand takes under a side seat's plate.
@@ -525,6 +526,11 @@ function buildSeat(win, s, p, at, mine) {
   if (faceDown) cards = cards.map((c, i) => (isFaceUp(c) && isFaceUp(m.myCards[i]) && c === m.myCards[i] ? kCardBack : c));
   const lit = m.highlight(s);
   const held = cards.map((c, i) => ({ c, i })).filter((x) => x.c !== kNoCard);
+  // A hand given way at a crowded showdown is listed beside the result (see renderAside).
+  if (win.showdownColumns?.aside?.includes(s)) {
+    box.classList.add("zt-shownaside");
+    return box;
+  }
   if (held.length) {
     const hand = el("div", { class: "zt-hand-cards" });
     const stud = m.isStud();
@@ -964,7 +970,7 @@ function shownTogether(win) {
   }
   // Worked out once per showdown (in node up to about 100 ms), though the seats are drawn
   // again at every packet.
-  const key = JSON.stringify([shows, mine, win.scale, win.boxRoom(), win.boardBox(), win.potTop, win.ui]);
+  const key = JSON.stringify([shows, mine, win.scale, win.boxRoom(), win.boardBox(), win.potTop, win.ui, m.seats.map((x) => x?.won > 0)]);
   if (win.shownTogether?.key !== key) win.shownTogether = { key, value: shows.length > 1 ? placeShownHands(win, shows) : null };
   return win.shownTogether.value;
 }
@@ -987,10 +993,7 @@ function placeShownHands(win, shows) {
   const n = m.seatCount;
   const mine = m.mySeat();
   const rot = win.rotationNow();
-  if (!win.shape.portrait) {
-    const alone = shows.map((x) => spotBox(wideShownPlace(win, x.s, x.pt, x.count)));
-    if (!alone.some((a, i) => alone.slice(i + 1).some((b) => meets(a, b)))) return null;
-  }
+  if (!win.shape.portrait) return planShownHands(win, shows);
   const w = readableCardWidth(win.scale);
   const h = Math.round((w * 112) / 80);
   const gap = Math.ceil(2 / win.scale);
@@ -1088,6 +1091,80 @@ function placeShownHands(win, shows) {
     if (s !== mine && Object.values(hands).some((b) => meets(tagged, b))) hidden.push(s);
   }
   return { hands, hidden, names: Object.values(chosen).map((x) => x.room), tight: false };
+}
+
+// On a phone's wide stage the hands lie in the plan's showdown zones (plan.js), made for this
+// view and hand size round the board, the pot and his own cards and plate as drawn; the
+// losing hands that find no zone are listed beside the result.
+function planShownHands(win, shows) {
+  const m = win.model;
+  const n = m.seatCount;
+  const rot = win.rotationNow();
+  const { x: offX, y: offY } = win.boxRoom();
+  const W = win.shape.stage.width;
+  const edge = Math.ceil(2 / win.scale);
+  const area = { left: -offX + edge, right: W + offX - edge, top: -offY + edge, bottom: win.shape.stage.height + offY - edge };
+  const c = centre(win.shape);
+  const board = win.boardBox();
+  const half = (kPhonePlate.width / 2) * win.ui;
+  const plateH = (kPhonePlate.height / 2) * win.ui;
+  const plateOf = (pt) => ({ left: pt.x - half, right: pt.x + half, top: pt.y - plateH, bottom: pt.y + plateH });
+  // The pot as drawn ("Total" is as wide as its amount), at least as wide as its chips; in
+  // steps of 32, so that the zones are packed again only when an amount is much wider.
+  const total = win.potEl?.querySelector(".zt-total");
+  const drawn = total ? stageUnits(win)?.(total.getBoundingClientRect()) : null;
+  const potHalf = Math.ceil(Math.max(50 * win.ui, drawn && drawn.right > drawn.left ? (drawn.right - drawn.left) / 2 + 4 : 0) / 32) * 32;
+  const fixed = [board, { left: c.x - potHalf, right: c.x + potHalf, top: win.potTop ?? c.y - 110, bottom: board.top }];
+  const own = ownHandBox(win);
+  if (own) fixed.push(own);
+  const mine = m.mySeat();
+  if (mine) fixed.push(plateOf(widePoint(win, 0, n)));
+  const w = readableCardWidth(win.scale);
+  const view = { area, w, h: Math.round((w * 112) / 80), nameH: Math.ceil(16 / win.scale), gap: Math.ceil(4 / win.scale), fixed };
+  const count = Math.max(...shows.map((x) => x.count));
+  const key = JSON.stringify([view, count]);
+  if (win.showdownPlan?.key !== key) win.showdownPlan = { key, zones: showdownZones(view, count) };
+  const plates = {};
+  for (let s = 1; s <= n; ++s) if (s !== mine && m.seats[s]?.player) plates[s] = plateOf(widePoint(win, seatPlace(s, n, rot), n));
+  // Where each hand laid over its own plate meets no other hand, nor the board, the pot, his
+  // own cards and plate or another seat's plate, they lie so.
+  const alone = shows.map((x) => ({ s: x.s, r: spotBox(wideShownPlace(win, x.s, x.pt, x.count)) }));
+  const clear = ({ s, r }, i) => !fixed.some((f) => meets(r, f)) && !alone.slice(i + 1).some((b) => meets(r, b.r)) &&
+    !Object.entries(plates).some(([o, p]) => Number(o) !== s && meets(r, p));
+  if (alone.every(clear)) return null;
+  const placed = showdownPlaces(win.showdownPlan.zones, plates, shows.map((x) => ({ ...x, won: m.seats[x.s].won > 0 })));
+  return { hands: placed.hands, hidden: placed.hidden, names: Object.values(placed.names), rooms: placed.names, aside: placed.aside, tight: false };
+}
+
+// The hands given way at a crowded showdown (see planShownHands), listed in words under the
+// result, a line a hand: the owner's name whole, then each card's rank and suit.
+const kRankWords = ["2", "3", "4", "5", "6", "7", "8", "9", "10", "J", "Q", "K", "A"];
+const kSuitSigns = { c: "\u2663", d: "\u2666", h: "\u2665", s: "\u2660" };
+export function renderAside(win) {
+  const m = win.model;
+  const aside = win.showdownColumns?.aside || [];
+  const lines = aside.map((s) => {
+    const cards = m.visibleCards(s).filter(isFaceUp);
+    return { s, player: m.seats[s]?.player || "", cards };
+  }).filter((x) => x.player && x.cards.length);
+  const sig = JSON.stringify(lines);
+  if (win.asideShown !== sig || (win.asideEl && win.asideEl.parentNode !== win.resultEl)) {
+    win.asideShown = sig;
+    win.asideEl ??= el("div", { class: "zt-shownlist" });
+    win.asideEl.replaceChildren(...lines.map(({ s, player, cards }) => {
+      const line = el("div", { class: "zt-shownline" });
+      line.setAttribute("data-seat", String(s));
+      line.appendChild(el("span", { class: "zt-shownname", text: player }));
+      for (const c of cards) {
+        const suit = cardSuit(c);
+        line.append(" ", el("span", { class: "zt-shown-" + suit, text: kRankWords[cardRank(c) - 2] + kSuitSigns[suit] }));
+      }
+      return line;
+    }));
+    if (lines.length) win.resultEl.appendChild(win.asideEl);
+    else win.asideEl.remove();
+  }
+  if (lines.length) win.resultEl.style.display = "";
 }
 
 // Deal face down: a click on his own cards turns them up for this hand.
@@ -1319,7 +1396,7 @@ function showWholeName(win, nameEl) {
   const at = win.root.getBoundingClientRect();
   const area = win.stageBox.getBoundingClientRect();
   const name = nameEl.getBoundingClientRect();
-  const plate = nameEl.closest(".zt-plate").getBoundingClientRect();
+  const plate = (nameEl.closest(".zt-plate") || nameEl).getBoundingClientRect();
   const { width, height } = tip.getBoundingClientRect();
   const inside = (left) => Math.min(Math.max(left, at.left + 2), at.right - width - 2);
   const lefts = [inside(name.left + name.width / 2 - width / 2), inside(name.left + name.width / 2 < at.left + at.width / 2 ? -Infinity : Infinity)];
@@ -1423,22 +1500,50 @@ export function nameShownHands(win) {
       t.hand.appendChild(t.tag);
     }
     t.tag.textContent = m.seats[t.s].player;
+    t.tag.title = m.seats[t.s].player;
+    if (!t.tag.dataset.tap) {
+      t.tag.dataset.tap = "1";
+      const tag = t.tag;
+      tag.addEventListener("click", () => showWholeName(win, tag));
+    }
     t.tag.classList.toggle("zt-wonname", m.seats[t.s].won > 0);
     t.tag.style.fontSize = 11.2 / t.f + "px";
     t.tag.style.left = "0px";
     t.tag.style.top = "0px";
     shape(t.tag, { width: 0, solid: false }, t.f);
   }
-  // Each tag's sizes: in two lines or in one, or narrower in more. Crowded columns leave the
-  // top seat's name a gap narrower than two lines of the widest, and have their lines set
-  // solid; a hand hemmed in by others' cards may leave room only for the narrowest tag of
-  // two, three or four lines, or for one set solid (a strip one line high between two rows).
-  // Each is measured on a copy, all of them laid out together.
-  const thin = tags.map((t) => narrowest(t.tag, [2, 3, 4]));
-  tags.forEach((t, i) => {
+  // A hand in the plan's showdown zones has its name in the zone's line under it, whole or
+  // cut with "…" (a tap shows it whole), never broken.
+  const rooms = win.showdownColumns?.rooms || {};
+  const st = win.stage.getBoundingClientRect();
+  const k = win.stage.offsetWidth ? st.width / win.stage.offsetWidth : 0;
+  const planned = tags.filter((t) => rooms[t.s] && k > 0);
+  for (const t of planned) t.tag.style.maxWidth = ((rooms[t.s].right - rooms[t.s].left) * k) / t.f + "px";
+  for (const t of planned) {
+    const room = rooms[t.s];
+    const r = rectOf(t.tag);
+    const at = { left: st.left + ((room.left + room.right) / 2) * k - r.width / 2, top: st.top + room.top * k };
+    t.tag.style.left = (at.left - t.origin.left) / t.f + "px";
+    t.tag.style.top = (at.top - t.origin.top) / t.f + "px";
+    blocks.push({ ...at, right: at.left + r.width, bottom: at.top + r.height, tag: true });
+  }
+  // The button keeps clear of those names.
+  const button = planned.length && win.betLayer.querySelector(".zt-dealer");
+  const buttonStage = button && stageUnits(win);
+  if (buttonStage) {
+    const { width: W, height: H } = win.shape.stage;
+    clearButton(win, button, { x: parseFloat(button.style.left), y: parseFloat(button.style.top) }, planned.map((t) => buttonStage(rectOf(t.tag))), Math.max(W, H));
+  }
+  tags.splice(0, tags.length, ...tags.filter((t) => !planned.includes(t)));
+  if (!tags.length) return;
+  // Each tag's sizes: a line of the whole name, or of one cut with "…" to a narrower width;
+  // crowded columns, or a hand hemmed in by others' cards, may leave room only for a line set
+  // solid (a strip one line high between two rows). Each is measured on a copy, all of them
+  // laid out together.
+  tags.forEach((t) => {
     t.sizes = [
-      ...[92, 0, 64, 56, 46, ...(tight ? [80] : []), ...thin[i]].map((width) => ({ width, solid: tight })),
-      ...(tight ? [] : [0, ...thin[i].slice(0, 2)].map((width) => ({ width, solid: true }))),
+      ...[0, 92, 80, 64, 56, 46, 40, 34, 28].map((width) => ({ width, solid: tight })),
+      ...(tight ? [] : [0, 64, 46, 34].map((width) => ({ width, solid: true }))),
     ].map((z) => {
       const copy = t.tag.cloneNode(true);
       shape(copy, z, t.f);
@@ -1552,52 +1657,7 @@ export function nameShownHands(win) {
 // `z.solid`, on a hand drawn `f` times its own size.
 function shape(tag, z, f) {
   tag.style.maxWidth = z.width ? z.width / f + "px" : "none";
-  tag.style.whiteSpace = z.width ? "" : "nowrap";
   tag.style.lineHeight = z.solid ? "1" : "";
-}
-
-// The narrowest widths (drawn px) at which `tag`, drawn on one line, takes each of `lines`
-// lines: a name breaks anywhere, so the lines are filled from each letter's drawn width.
-function narrowest(tag, lines) {
-  const text = tag.firstChild;
-  if (!text || !text.length) return [];
-  const range = document.createRange();
-  const widths = [];
-  let at = 0;
-  for (const letter of text.data) {
-    range.setStart(text, at);
-    range.setEnd(text, (at += letter.length));
-    widths.push(range.getBoundingClientRect().width);
-  }
-  const frame = tag.getBoundingClientRect().width - widths.reduce((a, b) => a + b, 0);
-  const count = (c) => {
-    let n = 1;
-    let run = 0;
-    for (const w of widths) {
-      if (run > 0 && run + w > c) {
-        n += 1;
-        run = 0;
-      }
-      run += w;
-    }
-    return n;
-  };
-  const out = [];
-  for (const n of lines) {
-    let lo = Math.max(...widths);
-    let hi = widths.reduce((a, b) => a + b, 0);
-    if (count(lo) > n) {
-      while (hi - lo > 0.25) {
-        const mid = (lo + hi) / 2;
-        if (count(mid) <= n) hi = mid;
-        else lo = mid;
-      }
-    } else hi = lo;
-    // (A pixel spare for the browser's own rounding.)
-    const width = Math.ceil(hi + frame + 1);
-    if (count(hi) === n && !out.includes(width)) out.push(width);
-  }
-  return out;
 }
 
 // Where a name tag of `size` goes by a shown hand (`own`, its cards' box) inside `area`, clear

@@ -17,7 +17,7 @@ import {
 } from "./dialogs.js";
 import { onButtons, renderControls, pressKey } from "./actionbar.js";
 import { showTab, renderPane, followChat } from "./pane.js";
-import { renderSeats, nameShownHands, studFanBox, studFanShown, ownBetPoint, ownHandBox, clearMiniBacks } from "./seats.js";
+import { renderSeats, renderAside, nameShownHands, studFanBox, studFanShown, ownBetPoint, ownHandBox, clearMiniBacks } from "./seats.js";
 
 const kCardW = 50;
 const kCardH = 70;
@@ -478,6 +478,7 @@ export class TableWindow {
     // The middle first: the seats keep the button and the bets clear of "Total" as drawn.
     this.renderMiddle();
     renderSeats(this);
+    renderAside(this);
     renderControls(this);
     nameShownHands(this);
     renderPane(this);
@@ -556,7 +557,9 @@ export class TableWindow {
     place(this.boardEl, studTall ? c.x - bw / 2 : c.x - (5 * (bw + gap)) / 2, boardY - (two ? bh + 4 : bh / 2));
     // Pots above the board, the total on its plate.
     this.potEl.textContent = "";
-    const total = m.total > 0 ? m.total : 0;
+    // At the showdown the total stands until the next deal, its chips gone to the winners.
+    const awarded = m.awards.reduce((a, x) => a + x.winners.reduce((b, w) => b + w.amount, 0), 0);
+    const total = Math.round((Math.max(m.total, 0) + awarded) * 100) / 100;
     if (total > 0) {
       const plate = el("div", { class: "zt-total", text: this.t("TableCaptionTotal") + ": " + this.fmt(total) });
       this.potEl.appendChild(plate);
