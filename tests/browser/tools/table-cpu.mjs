@@ -6,7 +6,9 @@
 //        [--skip 1] [--game "Pot Limit Omaha"] [--seats 10]
 //
 // BUILD is a build tree (its src/service/main/pokercorvane7) or a program. Each round plays
-// A, then B, each on a fresh server on loopback: a ring table of `seats` seats, two pages
+// both, A first in odd rounds and B first in even ones (A B B A A B ...: on a shared machine
+// whose load climbs through the run, the build always played second would pay for the
+// climb), each on a fresh server on loopback: a ring table of `seats` seats, two pages
 // seated at it (a small phone, 360x640 with a touch screen, and a desk, 1366x800), bots in
 // the other seats (one raises each hand, the rest call). Both pages check, call and show.
 // After `skip` hands, chromium's own task time of each page (the DevTools Performance
@@ -141,7 +143,7 @@ const median = (xs) => {
 const ms = (v) => v.toFixed(1);
 const load = () => os.loadavg()[0].toFixed(1);
 
-console.log(`table-cpu: ${game}, ${seats} seats, ${rounds} rounds of A then B, ${hands} hands each after ${skip}`);
+console.log(`table-cpu: ${game}, ${seats} seats, ${rounds} rounds of A and B alternating (A B B A ...), ${hands} hands each after ${skip}`);
 console.log(`  A ${builds.A}\n  B ${builds.B}`);
 const browser = await launchBrowser();
 const ratios = Object.fromEntries(views.map((v) => [v.id, Object.fromEntries(metrics.map(([key]) => [key, []]))]));
@@ -149,7 +151,7 @@ const errors = [];
 try {
   for (let r = 1; r <= rounds; ++r) {
     const got = {};
-    for (const which of ["A", "B"]) {
+    for (const which of r % 2 ? ["A", "B"] : ["B", "A"]) {
       const loadBefore = load();
       got[which] = await measure(browser, builds[which], `CPU Table ${r}${which}`);
       errors.push(...got[which].errors.map((e) => `round ${r} ${which}: ${e}`));
