@@ -46,7 +46,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { startServer, launchBrowser, viewports, screenshot } from "./support/server.mjs";
-import { playerPage, openTable, sit, win, sleep, waitPacket } from "./support/table-play.mjs";
+import { playerPage, openTable, sit, win, sleep, waitPacket, autoPlay } from "./support/table-play.mjs";
 import { closeDialogs } from "./support/player.mjs";
 import { startBots } from "./support/bots.mjs";
 
@@ -668,27 +668,6 @@ async function settle(page) {
   await sleep(150);
 }
 
-// Installed in a person's page: answers "Start", "Ready" and "Show" as they come, and once
-// freed checks, calls or brings in at once, as the bots do.
-function autoPlay(table) {
-  const w = document.querySelector(`.zt-window[data-table="${table}"]`);
-  const bar = w.querySelector(".zt-actions");
-  let free = false;
-  const act = () => {
-    const shown = [...bar.querySelectorAll(".zt-act")].map((e) => e.getAttribute("data-button"));
-    const pick = ["Start", "Ready", "Show"].find((b) => shown.includes(b)) || (free && ["Check", "Call", "Bring"].find((b) => shown.includes(b)));
-    if (pick) bar.querySelector(`.zt-act[data-button="${pick}"]`).click();
-  };
-  new MutationObserver(act).observe(bar, { childList: true, subtree: true });
-  window.zrGeometryPlay = {
-    free: () => {
-      free = true;
-      act();
-    },
-  };
-  act();
-}
-
 // The people's pages, kept from table to table by one queue's worker (a page's start-up and
 // log-in are a good part of a table's time): one a viewport, each its own person. A page that
 // failed at a table is dropped, and a new person takes over, so that no seat or window of the
@@ -900,7 +879,7 @@ async function runCase({ game, seats, people, left }, team) {
       for (const p of pages) {
         if (p.free || !free(p)) continue;
         p.free = true;
-        await p.who.page.evaluate(() => window.zrGeometryPlay.free()).catch(() => {});
+        await p.who.page.evaluate(() => window.zrAutoPlay.free()).catch(() => {});
       }
     };
     await freeNow();

@@ -72,14 +72,15 @@ async function waitFor(check, what, timeoutMs = 20000, proc = null) {
 }
 
 class ServerProcess {
-  constructor(registry) {
+  constructor(registry, program) {
     this.registry = registry;
+    this.program = program;
     this.child = null;
     this.output = "";
   }
 
   start(extraArgs = []) {
-    this.child = spawn(programPath, ["--registry", this.registry, ...extraArgs], {
+    this.child = spawn(this.program, ["--registry", this.registry, ...extraArgs], {
       stdio: ["ignore", "pipe", "pipe"],
     });
     const keep = (chunk) => {
@@ -110,9 +111,10 @@ class ServerProcess {
 // the custom language slots ({ 2: { Key: "text" } }; switch the slots on with the settings
 // Language1..Language5).
 // `patient` waits for the program without a time limit for as long as it runs (the warm-up).
-export async function startServer({ settings = {}, languageTexts = {}, patient = false } = {}) {
-  if (!fs.existsSync(programPath))
-    throw new Error("no server program at " + programPath + " (build the optimised tree first)");
+// `program` runs another build's program than the optimised tree's (a measure of two builds).
+export async function startServer({ settings = {}, languageTexts = {}, patient = false, program = programPath } = {}) {
+  if (!fs.existsSync(program))
+    throw new Error("no server program at " + program + " (build the optimised tree first)");
   const root = fs.mkdtempSync(path.join(os.tmpdir(), "zr-browser-"));
   const dataFolder = path.join(root, "data");
   fs.mkdirSync(dataFolder);
@@ -136,7 +138,7 @@ export async function startServer({ settings = {}, languageTexts = {}, patient =
   );
 
   // First run without the game server only to let the program create its stores.
-  const first = new ServerProcess(registry);
+  const first = new ServerProcess(registry, program);
   first.start(["ManualStart"]);
   const systemDb = path.join(dataFolder, "System.db");
   try {
@@ -167,7 +169,7 @@ export async function startServer({ settings = {}, languageTexts = {}, patient =
   }
   if (langSql.length) execFileSync("sqlite3", [path.join(dataFolder, "Language.db")], { input: langSql.join("\n") });
 
-  const proc = new ServerProcess(registry);
+  const proc = new ServerProcess(registry, program);
   proc.start();
   const url = `http://127.0.0.1:${httpPort}/`;
   try {

@@ -6,9 +6,9 @@ import { screenshot } from "./server.mjs";
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // A page for one player. Every WebSocket text frame the page receives is kept, parsed, in
-// `packets`; those it sends in `sent`.
-export async function playerPage(browser, server, player, viewport = { width: 1366, height: 800 }, { packetPort } = {}) {
-  const context = await browser.newContext({ viewport });
+// `packets`; those it sends in `sent`. `touch` gives the page a touch screen.
+export async function playerPage(browser, server, player, viewport = { width: 1366, height: 800 }, { packetPort, touch = false } = {}) {
+  const context = await browser.newContext({ viewport, hasTouch: touch });
   const page = await context.newPage();
   if (packetPort) {
     // The WebSocket through a relay the test can cut (see startRelay).
@@ -199,4 +199,26 @@ export async function playHands(players, table, hands, choose, onStep, onPacket)
     if (!acted) await sleep(150);
   }
   return handsSeen;
+}
+
+// Installed in a person's page (`page.evaluate(autoPlay, table)`): answers "Start", "Ready"
+// and "Show" as they come, and once freed (`window.zrAutoPlay.free()`) checks, calls or
+// brings in at once, as the bots do.
+export function autoPlay(table) {
+  const w = document.querySelector(`.zt-window[data-table="${table}"]`);
+  const bar = w.querySelector(".zt-actions");
+  let free = false;
+  const act = () => {
+    const shown = [...bar.querySelectorAll(".zt-act")].map((e) => e.getAttribute("data-button"));
+    const pick = ["Start", "Ready", "Show"].find((b) => shown.includes(b)) || (free && ["Check", "Call", "Bring"].find((b) => shown.includes(b)));
+    if (pick) bar.querySelector(`.zt-act[data-button="${pick}"]`).click();
+  };
+  new MutationObserver(act).observe(bar, { childList: true, subtree: true });
+  window.zrAutoPlay = {
+    free: () => {
+      free = true;
+      act();
+    },
+  };
+  act();
 }
