@@ -148,22 +148,23 @@ TEST(StackSampleConcurrencyTest, AThreadHeldWhileItChangesTheThreadListLetsItGoF
   while (rounds.load() < 100) poll(nullptr, 0, 1);
   const std::string name = "ZR_Renamer (" + ThreadIdText(renamer.Id()) + ")";
   const int holds = 20;
-  int named = 0, sampled = 0;
+  int named = 0, bounded = 0;
   for (int i = 0; i < holds; ++i) {
     SetHeldThreads({renamer.Id()});
     while (ParkedThreadCount() == 0) poll(nullptr, 0, 1);
+    // Names give up on a busy list; the stack bounds a sample reads wait for it, so they are
+    // asked only when the list is free.
     const bool listFree = ThreadNameText(renamer.Id(), true) == name;
     named += listFree;
-    // Sampling reads the stack bounds under the list's lock: only tried when it is free.
-    std::vector<uintptr_t> frames;
-    if (listFree && SampleThreadStack(renamer.Id(), frames, 1000)) ++sampled;
+    uintptr_t low = 0, high = 0;
+    if (listFree && ThreadStackBounds(renamer.Id(), low, high) && low < high) ++bounded;
     SetHeldThreads({});
     while (ParkedThreadCount() != 0) poll(nullptr, 0, 1);
   }
   stop = true;
   renamer.WaitFor();
   EXPECT_EQ(named, holds) << "held with the list's lock";
-  EXPECT_EQ(sampled, holds);
+  EXPECT_EQ(bounded, holds);
 }
 
 std::atomic<bool> gProbedRelease{false};
