@@ -14,6 +14,7 @@
 #include "crash/CrashText.h"
 #include "crash/CrashZip.h"
 #include "crash/FunctionListing.h"
+#include "crash/HoldSafeMutex.h"
 #include "crash/SystemFacts.h"
 #include "crash/ThreadHelpers.h"
 
@@ -24,7 +25,7 @@ using namespace crash;  // the text helpers
 namespace {
 
 std::atomic<uint64_t> gExceptionNumber{0};
-std::mutex gVersionLock;
+THoldSafeMutex gVersionLock;
 std::string gVersionText;
 
 std::string CollapseLine(const std::string& text) {
@@ -101,12 +102,12 @@ TCpuContext ContextFromSignal(const void* ucontext) {
 uint64_t LastExceptionNumber() { return gExceptionNumber.load(); }
 
 std::string ReportVersionText() {
-  std::lock_guard<std::mutex> g(gVersionLock);
+  std::lock_guard<THoldSafeMutex> g(gVersionLock);
   return gVersionText;
 }
 
 void SetReportVersionText(const std::string& text) {
-  std::lock_guard<std::mutex> g(gVersionLock);
+  std::lock_guard<THoldSafeMutex> g(gVersionLock);
   gVersionText = text;
 }
 

@@ -15,6 +15,7 @@
 #include "crash/CrashCapture.h"
 #include "crash/CrashSettings.h"
 #include "crash/CrashText.h"
+#include "crash/HoldSafeMutex.h"
 #include "crash/ReportPlaceholders.h"
 #include "crash/SystemFacts.h"
 
@@ -24,7 +25,7 @@ using namespace crash;  // the text helpers
 
 namespace {
 
-std::mutex gFolderLock;
+THoldSafeMutex gFolderLock;
 std::string gFolder;
 
 const std::string kStart = "\r\ndate/time";
@@ -140,7 +141,7 @@ int64_t CountOf(const std::string& value) {
 
 void SetBugReportFolder(const std::string& folder) {
   {
-    std::lock_guard<std::mutex> g(gFolderLock);
+    std::lock_guard<THoldSafeMutex> g(gFolderLock);
     gFolder = folder;
     if (!gFolder.empty() && gFolder.back() != '/') gFolder += '/';
   }
@@ -148,13 +149,13 @@ void SetBugReportFolder(const std::string& folder) {
 }
 
 bool BugReportFolderSet() {
-  std::lock_guard<std::mutex> g(gFolderLock);
+  std::lock_guard<THoldSafeMutex> g(gFolderLock);
   return !gFolder.empty();
 }
 
 std::string BugReportFilePath(const std::string& fileName) {
   if (!fileName.empty() && fileName[0] == '/') return fileName;
-  std::lock_guard<std::mutex> g(gFolderLock);
+  std::lock_guard<THoldSafeMutex> g(gFolderLock);
   const std::string folder = gFolder.empty() ? FileDirOnly(ProgramPath()) : gFolder;
   return folder + fileName;
 }

@@ -19,6 +19,7 @@
 
 #include "crash/BugReport.h"
 #include "crash/Disasm.h"
+#include "crash/HoldSafeMutex.h"
 #include "crash/MapFile.h"
 #include "crash/Modules.h"
 #include "crash/ProcessDwfl.h"
@@ -65,7 +66,7 @@ uintptr_t FunctionStartOf(uintptr_t address) {
 }
 
 // The process's modules with their unwind tables, reported again when a new module shows.
-std::mutex gCfiMutex;
+THoldSafeMutex gCfiMutex;
 Dwfl* gCfiDwfl = nullptr;
 
 Dwfl_Module* CfiModule(uintptr_t pc) {
@@ -92,7 +93,7 @@ Dwfl_Module* CfiModule(uintptr_t pc) {
 // address as the tables look it up) with the frame's stack and frame pointers; 0 when the
 // rule is unknown or does not lead upward.
 uintptr_t PredictReturnSlot(uintptr_t cfiPc, uintptr_t sp, uintptr_t fp) {
-  std::lock_guard<std::mutex> g(gCfiMutex);
+  std::lock_guard<THoldSafeMutex> g(gCfiMutex);
   Dwfl_Module* mod = CfiModule(cfiPc);
   if (!mod) return 0;
   Dwarf_Addr bias = 0;
@@ -121,7 +122,7 @@ uintptr_t PredictReturnSlot(uintptr_t cfiPc, uintptr_t sp, uintptr_t fp) {
 }  // namespace
 
 bool FunctionSymbolBounds(uintptr_t address, uintptr_t& start, size_t& size, std::string* name) {
-  std::lock_guard<std::mutex> g(gCfiMutex);
+  std::lock_guard<THoldSafeMutex> g(gCfiMutex);
   Dwfl_Module* mod = CfiModule(address);
   if (!mod) return false;
   GElf_Off offset = 0;
@@ -141,7 +142,7 @@ bool FunctionSymbolBounds(uintptr_t address, uintptr_t& start, size_t& size, std
 }
 
 std::string JumpSlotName(uintptr_t cell) {
-  std::lock_guard<std::mutex> g(gCfiMutex);
+  std::lock_guard<THoldSafeMutex> g(gCfiMutex);
   Dwfl_Module* mod = CfiModule(cell);
   if (!mod) return {};
   GElf_Addr bias = 0;

@@ -30,6 +30,7 @@
 #include "crash/CrashSettings.h"
 #include "crash/CrashText.h"
 #include "crash/Disasm.h"
+#include "crash/HoldSafeMutex.h"
 #include "crash/ReportDelivery.h"
 #include "crash/StackTrace.h"
 #include "crash/SystemFacts.h"
@@ -73,7 +74,7 @@ int gDonePipe[2] = {-1, -1};  // worker -> faulting thread
 std::thread* gWorker = nullptr;
 struct sigaction gOldActions[sizeof kSignals / sizeof kSignals[0]];
 std::terminate_handler gOldTerminate = nullptr;
-std::mutex gStartLock;
+THoldSafeMutex gStartLock;
 
 ThreadId RawTid() { return static_cast<ThreadId>(syscall(SYS_gettid)); }
 
@@ -115,7 +116,7 @@ void ReleaseEmergencyMemory() {
 // whole, so a change under way never gives it half a path.
 char gEmergencyPaths[2][4096];
 std::atomic<int> gEmergencyPathSlot{-1};
-std::mutex gEmergencyPathLock;
+THoldSafeMutex gEmergencyPathLock;
 char gEmergencyExe[256];
 long gUtcOffsetSeconds = 0;
 
@@ -239,7 +240,7 @@ constexpr int kHandOverStretch = 6;  // the hard limit, in hand-over times
 
 // The exception-time ring. Pushes take the lock; the exit path reads the slots without it
 // (it may run in a signal handler), at worst seeing a push half done.
-std::mutex gTimesLock;
+THoldSafeMutex gTimesLock;
 std::atomic<int64_t> gExceptionTimes[10] = {};
 // The ring's file and its temporary twin, fixed when the data folder is known.
 char gRingPath[4096];
@@ -393,7 +394,7 @@ std::string ModuleOf(uintptr_t pc) {
   return {};
 }
 
-std::mutex gDelivererLock;
+THoldSafeMutex gDelivererLock;
 TReportDeliverer gDeliverer;
 
 int64_t NowSince1601() { return static_cast<int64_t>(time(nullptr)) + 11644473600LL; }
@@ -422,7 +423,7 @@ void SendReport(TIVXException& report) {
   if (handled) return;
   TReportDeliverer deliver;
   {
-    std::lock_guard<std::mutex> g(gDelivererLock);
+    std::lock_guard<THoldSafeMutex> g(gDelivererLock);
     deliver = gDeliverer;
   }
   if (deliver) deliver(report, report.GetBugReport(true));
@@ -457,7 +458,7 @@ void ReportCompleteAutoActions(bool complete, const std::string& text, TIVXExcep
 bool AutoActionDue(int n) {
   if (n <= 0) return false;
   if (n == 1) return true;
-  std::lock_guard<std::mutex> g(gTimesLock);
+  std::lock_guard<THoldSafeMutex> g(gTimesLock);
   const int64_t now = NowSince1601();
   for (const std::atomic<int64_t>& slot : gExceptionTimes) {
     const int64_t t = slot.load();
@@ -467,13 +468,13 @@ bool AutoActionDue(int n) {
 }
 
 void PushExceptionTime(int64_t t) {
-  std::lock_guard<std::mutex> g(gTimesLock);
+  std::lock_guard<THoldSafeMutex> g(gTimesLock);
   for (int k = 9; k > 0; --k) gExceptionTimes[k] = gExceptionTimes[k - 1].load();
   gExceptionTimes[0] = t;
 }
 
 void ClearExceptionTimes() {
-  std::lock_guard<std::mutex> g(gTimesLock);
+  std::lock_guard<THoldSafeMutex> g(gTimesLock);
   for (std::atomic<int64_t>& t : gExceptionTimes) t = 0;
 }
 
@@ -519,7 +520,7 @@ std::string TakeOverExceptionTimes(const std::string& dataFolder) {
       at = eol + 1;
     }
     if (ok) {
-      std::lock_guard<std::mutex> g(gTimesLock);
+      std::lock_guard<THoldSafeMutex> g(gTimesLock);
       for (size_t k = 0; k < 10; ++k) gExceptionTimes[k] = k < times.size() ? times[k] : 0;
     } else {
       problem = "Exception times file " + path + " cannot be read; ignored";
@@ -537,7 +538,7 @@ std::string TakeOverExceptionTimes(const std::string& dataFolder) {
 }
 
 void SetReportDeliverer(TReportDeliverer deliverer) {
-  std::lock_guard<std::mutex> g(gDelivererLock);
+  std::lock_guard<THoldSafeMutex> g(gDelivererLock);
   gDeliverer = std::move(deliverer);
 }
 
@@ -715,25 +716,25 @@ thread_local int tCatchDepth = 0;
 // Objects reported once that may be caught again: an exception_ptr keeps an object beyond its
 // catch, and its rethrows are not reported. An object leaves the list when the runtime frees
 // it, so a new one at the same address is reported.
-std::mutex gReportedLock;
+THoldSafeMutex gReportedLock;
 std::vector<const void*> gReported;
 std::atomic<bool> gAnyReported{false};
 
 bool WasReported(const void* object) {
   if (!gAnyReported.load()) return false;
-  std::lock_guard<std::mutex> g(gReportedLock);
+  std::lock_guard<THoldSafeMutex> g(gReportedLock);
   return std::find(gReported.begin(), gReported.end(), object) != gReported.end();
 }
 
 void NoteReported(const void* object) {
-  std::lock_guard<std::mutex> g(gReportedLock);
+  std::lock_guard<THoldSafeMutex> g(gReportedLock);
   gReported.push_back(object);
   gAnyReported = true;
 }
 
 void ForgetReported(const void* object) {
   if (!gAnyReported.load()) return;
-  std::lock_guard<std::mutex> g(gReportedLock);
+  std::lock_guard<THoldSafeMutex> g(gReportedLock);
   auto it = std::find(gReported.begin(), gReported.end(), object);
   if (it == gReported.end()) return;
   *it = gReported.back();
@@ -902,7 +903,7 @@ bool CrashCaptureRunning() { return gRunning.load(); }
 
 void NoteCrashReportPath() {
   const std::string path = BugReportFilePath(TIVXSettings().BugReportFile());
-  std::lock_guard<std::mutex> g(gEmergencyPathLock);
+  std::lock_guard<THoldSafeMutex> g(gEmergencyPathLock);
   const int current = gEmergencyPathSlot.load();
   const int next = current == 0 ? 1 : 0;
   if (current >= 0 && path == gEmergencyPaths[current]) return;
@@ -928,7 +929,7 @@ void RefreshCrashCaptureSettings() {
 }
 
 bool StartCrashCapture(TReserveAt reserve) {
-  std::lock_guard<std::mutex> g(gStartLock);
+  std::lock_guard<THoldSafeMutex> g(gStartLock);
   if (gRunning.load()) return true;
   NameCurrentThread("main thread");
   if (!TIVXSettings().Enabled()) return false;
@@ -988,7 +989,7 @@ bool StartCrashCapture(TReserveAt reserve) {
 }
 
 void ReserveEmergencyMemoryInBackground() {
-  std::lock_guard<std::mutex> g(gStartLock);
+  std::lock_guard<THoldSafeMutex> g(gStartLock);
   if (!gRunning.load()) return;
   char c = 'R';
   ssize_t r = write(gWakePipe[1], &c, 1);
@@ -996,7 +997,7 @@ void ReserveEmergencyMemoryInBackground() {
 }
 
 void StopCrashCapture() {
-  std::lock_guard<std::mutex> g(gStartLock);
+  std::lock_guard<THoldSafeMutex> g(gStartLock);
   if (!gRunning.exchange(false)) return;
   StopFreezeWatch();
   StopReportDelivery();
@@ -1026,7 +1027,8 @@ void StopCrashCapture() {
 }  // namespace zr
 
 extern "C" void __cxa_rethrow() {
-  static const auto real = reinterpret_cast<void (*)()>(dlsym(RTLD_NEXT, "__cxa_rethrow"));
+  static std::atomic<void*> next{nullptr};
+  const auto real = reinterpret_cast<void (*)()>(zr::NextDefinition(next, "__cxa_rethrow"));
   if (zr::WatchCatches()) zr::tRethrown = zr::CurrentExceptionObject();
   if (!real) std::abort();
   real();
@@ -1034,8 +1036,9 @@ extern "C" void __cxa_rethrow() {
 }
 
 extern "C" void* __cxa_begin_catch(void* unwindHeader) noexcept {
-  static const auto real =
-      reinterpret_cast<void* (*)(void*)>(dlsym(RTLD_NEXT, "__cxa_begin_catch"));
+  static std::atomic<void*> next{nullptr};
+  const auto real =
+      reinterpret_cast<void* (*)(void*)>(zr::NextDefinition(next, "__cxa_begin_catch"));
   if (!real) std::abort();
   void* caught = real(unwindHeader);
   if (zr::WatchCatches())
@@ -1044,7 +1047,8 @@ extern "C" void* __cxa_begin_catch(void* unwindHeader) noexcept {
 }
 
 extern "C" void __cxa_end_catch() {
-  static const auto real = reinterpret_cast<void (*)()>(dlsym(RTLD_NEXT, "__cxa_end_catch"));
+  static std::atomic<void*> next{nullptr};
+  const auto real = reinterpret_cast<void (*)()>(zr::NextDefinition(next, "__cxa_end_catch"));
   zr::TCatchBegin begin{};
   const bool begun = zr::TakeCatchBegin(begin);
   if (zr::WatchCatches()) {
@@ -1061,8 +1065,9 @@ extern "C" void __cxa_end_catch() {
 }
 
 extern "C" void __cxa_free_exception(void* thrown) noexcept {
-  static const auto real =
-      reinterpret_cast<void (*)(void*)>(dlsym(RTLD_NEXT, "__cxa_free_exception"));
+  static std::atomic<void*> next{nullptr};
+  const auto real =
+      reinterpret_cast<void (*)(void*)>(zr::NextDefinition(next, "__cxa_free_exception"));
   zr::ForgetReported(thrown);
   if (!real) std::abort();
   real(thrown);

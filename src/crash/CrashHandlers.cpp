@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "crash/HoldSafeMutex.h"
 #include "crash/StackTrace.h"
 #include "crash/ThreadHelpers.h"
 
@@ -59,7 +60,7 @@ bool EarlyPhase(TExceptPhase p) {
 }
 
 // The main thread's loop.
-std::mutex gPosterLock;
+THoldSafeMutex gPosterLock;
 TMainThreadPoster gPoster;
 std::atomic<ThreadId> gMainThread{0};
 
@@ -68,7 +69,7 @@ std::atomic<ThreadId> gMainThread{0};
 bool CallOnMainThread(const std::function<void()>& fn, int limitMs) {
   TMainThreadPoster poster;
   {
-    std::lock_guard<std::mutex> g(gPosterLock);
+    std::lock_guard<THoldSafeMutex> g(gPosterLock);
     poster = gPoster;
   }
   if (!poster) return false;
@@ -257,7 +258,7 @@ void TIVXException::FireHandlers(TExceptPhase phase, bool& handled) {
 }
 
 void SetMainThreadPoster(TMainThreadPoster poster, ThreadId mainThread) {
-  std::lock_guard<std::mutex> g(gPosterLock);
+  std::lock_guard<THoldSafeMutex> g(gPosterLock);
   gPoster = std::move(poster);
   gMainThread = gPoster ? mainThread : 0;
 }
@@ -269,7 +270,7 @@ bool MainThreadInsideHandlers() { return tInsideMainPass; }
 // ---- thread hold
 
 namespace {
-std::mutex gHoldLock;
+THoldSafeMutex gHoldLock;
 bool gHoldEverUsed = false;
 std::atomic<bool> gMainHeld{false};
 }  // namespace
@@ -281,7 +282,7 @@ bool IsInstrumentedThread(ThreadId id) {
 }
 
 void HoldOtherThreads(bool hold, ThreadId notToHold) {
-  std::lock_guard<std::mutex> g(gHoldLock);
+  std::lock_guard<THoldSafeMutex> g(gHoldLock);
   gHoldEverUsed = true;
   if (!hold) {
     SetHeldThreads({});
@@ -302,7 +303,7 @@ void HoldOtherThreads(bool hold, ThreadId notToHold) {
 
 void WaitIfHeld() {
   {
-    std::lock_guard<std::mutex> g(gHoldLock);
+    std::lock_guard<THoldSafeMutex> g(gHoldLock);
     if (!gHoldEverUsed) return;
   }
   ParkCallingThreadIfHeld();
@@ -355,7 +356,7 @@ void FreezeWatchLoop() {
     g.unlock();
     TMainThreadPoster poster;
     {
-      std::lock_guard<std::mutex> pg(gPosterLock);
+      std::lock_guard<THoldSafeMutex> pg(gPosterLock);
       poster = gPoster;
     }
     // No loop bound (yet): nothing to probe, and nothing counts as a freeze.

@@ -2,6 +2,7 @@
 
 #include "crash/BugReport.h"
 #include "crash/CrashHandlers.h"
+#include "crash/HoldSafeMutex.h"
 #include "crash/StackTrace.h"
 
 #include <dirent.h>
@@ -32,8 +33,8 @@ struct ThreadEntry {
 };
 
 // Never destroyed: threads may still name or unname themselves while the process exits.
-std::mutex& ListMutex() {
-  static auto* m = new std::mutex;
+THoldSafeMutex& ListMutex() {
+  static auto* m = new THoldSafeMutex;
   return *m;
 }
 std::map<ThreadId, ThreadEntry>& List() {
@@ -68,7 +69,7 @@ struct TExitMark {
   ThreadId id = 0;
   ~TExitMark() {
     if (!id) return;
-    std::lock_guard<std::mutex> g(ListMutex());
+    std::lock_guard<THoldSafeMutex> g(ListMutex());
     if (List().count(id)) Ended().insert(id);
   }
 };
@@ -107,7 +108,7 @@ std::string ThreadIdText(ThreadId id) {
 void UpdateThreadEntry(ThreadId id, const std::string& name, ThreadId creatorId,
                        uintptr_t creatorAddr, const std::string& className) {
   const bool self = id == CurrentThreadId();
-  std::lock_guard<std::mutex> g(ListMutex());
+  std::lock_guard<THoldSafeMutex> g(ListMutex());
   auto& list = List();
   bool stays = !name.empty() || creatorAddr != 0;
   auto it = list.find(id);
@@ -181,7 +182,7 @@ std::string ThreadNameText(ThreadId id, bool showAll, uintptr_t* creatorAddr, Th
   if (creatorId) *creatorId = 0;
   ThreadEntry e;
   {
-    std::unique_lock<std::mutex> g(ListMutex(), std::defer_lock);
+    std::unique_lock<THoldSafeMutex> g(ListMutex(), std::defer_lock);
     // Readers never wait long: a busy list answers the plain text.
     bool locked = false;
     for (int i = 0; i < 50 && !(locked = g.try_lock()); ++i) usleep(1000);
@@ -203,7 +204,7 @@ std::string ThreadNameText(ThreadId id, bool showAll, uintptr_t* creatorAddr, Th
 }
 
 void RecordThreadStack(ThreadId id, uintptr_t low, uintptr_t high) {
-  std::lock_guard<std::mutex> g(ListMutex());
+  std::lock_guard<THoldSafeMutex> g(ListMutex());
   auto it = List().find(id);
   if (it == List().end()) return;
   it->second.stackLow = low;
@@ -211,7 +212,7 @@ void RecordThreadStack(ThreadId id, uintptr_t low, uintptr_t high) {
 }
 
 bool ThreadStackBounds(ThreadId id, uintptr_t& low, uintptr_t& high) {
-  std::lock_guard<std::mutex> g(ListMutex());
+  std::lock_guard<THoldSafeMutex> g(ListMutex());
   auto it = List().find(id);
   if (it == List().end() || it->second.stackHigh == 0) return false;
   low = it->second.stackLow;

@@ -305,7 +305,7 @@ TSettingsRecord::TSettingsRecord(bool fromResource) {
 }
 
 bool TSettingsRecord::Find(const std::string& key, TPropValue& out) const {
-  std::lock_guard<std::mutex> g(lock_);
+  std::lock_guard<THoldSafeMutex> g(lock_);
   auto it = values_.find(KeyOf(key));
   if (it == values_.end()) return false;
   out = it->second;
@@ -313,12 +313,12 @@ bool TSettingsRecord::Find(const std::string& key, TPropValue& out) const {
 }
 
 bool TSettingsRecord::Has(const std::string& key) const {
-  std::lock_guard<std::mutex> g(lock_);
+  std::lock_guard<THoldSafeMutex> g(lock_);
   return values_.count(KeyOf(key)) != 0;
 }
 
 bool TSettingsRecord::Set(const std::string& key, const TPropValue& value) {
-  std::lock_guard<std::mutex> g(lock_);
+  std::lock_guard<THoldSafeMutex> g(lock_);
   auto it = values_.find(KeyOf(key));
   if (it != values_.end() && it->second.kind != value.kind) return false;
   values_[KeyOf(key)] = value;

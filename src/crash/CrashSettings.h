@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "crash/AssistantForms.h"
+#include "crash/HoldSafeMutex.h"
 
 namespace zr {
 
@@ -53,7 +54,7 @@ class TSettingsRecord {
   bool Set(const std::string& key, const TPropValue& value);
 
  private:
-  mutable std::mutex lock_;
+  mutable THoldSafeMutex lock_;
   std::map<std::string, TPropValue> values_;  // keys upper-cased
 };
 

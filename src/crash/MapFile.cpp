@@ -25,6 +25,7 @@
 #include "crash/CrashCrypt.h"
 #include "crash/CrashText.h"
 #include "crash/CrashZip.h"
+#include "crash/HoldSafeMutex.h"
 
 namespace zr {
 
@@ -664,8 +665,8 @@ struct CacheEntry {
   std::shared_ptr<const TMapFile> map;
 };
 
-std::mutex& CacheMutex() {
-  static auto* m = new std::mutex;
+THoldSafeMutex& CacheMutex() {
+  static auto* m = new THoldSafeMutex;
   return *m;
 }
 std::vector<CacheEntry>& Cache() {
@@ -686,7 +687,7 @@ std::shared_ptr<const TMapFile> GetModuleMapFile(uintptr_t address) {
       return std::make_shared<TMapFile>();
     }
     FileStamp stamp = StampOf(image.path);
-    std::lock_guard<std::mutex> g(CacheMutex());
+    std::lock_guard<THoldSafeMutex> g(CacheMutex());
     auto& cache = Cache();
     for (size_t i = 0; i < cache.size(); ++i) {
       if (cache[i].path != image.path) continue;
@@ -704,7 +705,7 @@ std::shared_ptr<const TMapFile> GetModuleMapFile(uintptr_t address) {
 }
 
 void ClearMapFileCache() {
-  std::lock_guard<std::mutex> g(CacheMutex());
+  std::lock_guard<THoldSafeMutex> g(CacheMutex());
   Cache().clear();
 }
 

@@ -25,6 +25,7 @@
 #include "crash/CrashText.h"
 #include "crash/CrashZip.h"
 #include "crash/DnsLookup.h"
+#include "crash/HoldSafeMutex.h"
 #include "crash/HttpUpload.h"
 #include "crash/ProgressAlert.h"
 #include "crash/ReportPlaceholders.h"
@@ -107,7 +108,7 @@ struct EAttachFailed : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-std::mutex gSpoolLock;
+THoldSafeMutex gSpoolLock;
 std::atomic<int> gSpoolCounter{0};
 std::thread gStartupDelivery;
 
@@ -122,7 +123,7 @@ std::string CrashTempFolder() {
 namespace {
 
 // The subfolders of deliveries running in this process; a clear leaves them.
-std::mutex gTempLock;
+THoldSafeMutex gTempLock;
 std::vector<std::string> gActiveTemps;
 std::atomic<int> gTempCounter{0};
 
@@ -141,7 +142,7 @@ bool ClearCrashTempFolder(std::string* why) {
   if (!BugReportFolderSet()) return true;
   const std::string folder = BugReportFilePath("CrashTemp");
   std::string error;
-  std::lock_guard<std::mutex> g(gTempLock);
+  std::lock_guard<THoldSafeMutex> g(gTempLock);
   struct stat st {};
   if (::lstat(folder.c_str(), &st) != 0) {
     if (errno == ENOENT) return true;
@@ -168,7 +169,7 @@ bool ClearCrashTempFolder(std::string* why) {
 }
 
 TDeliveryTemp::TDeliveryTemp() {
-  std::lock_guard<std::mutex> g(gTempLock);
+  std::lock_guard<THoldSafeMutex> g(gTempLock);
   name_ = std::to_string(getpid()) + "-" + std::to_string(++gTempCounter);
   const std::string folder = CrashTempFolder() + name_;
   std::string ignored;
@@ -179,7 +180,7 @@ TDeliveryTemp::TDeliveryTemp() {
 }
 
 TDeliveryTemp::~TDeliveryTemp() {
-  std::lock_guard<std::mutex> g(gTempLock);
+  std::lock_guard<THoldSafeMutex> g(gTempLock);
   if (folder_.empty()) return;
   std::string ignored;
   RemoveEntry(folder_, ignored);
@@ -402,7 +403,7 @@ int DeliverBugReport(const std::string& report, INVBitmap screenshot, const TIVX
 }
 
 std::string SpoolReport(const std::string& report) {
-  std::lock_guard<std::mutex> g(gSpoolLock);
+  std::lock_guard<THoldSafeMutex> g(gSpoolLock);
   const std::string folder = OutboxFolder();
   ForceFileFolder(folder + "x");
   const auto now = std::chrono::system_clock::now().time_since_epoch();

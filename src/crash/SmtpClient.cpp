@@ -23,6 +23,7 @@
 #include <random>
 
 #include "crash/CrashCrypt.h"
+#include "crash/HoldSafeMutex.h"
 #include "crash/ProgressAlert.h"
 #include "crash/SystemFacts.h"
 #include "crash/ThreadHelpers.h"
@@ -31,7 +32,7 @@ namespace zr {
 
 namespace {
 
-std::mutex gTrustLock;
+THoldSafeMutex gTrustLock;
 std::string gTrustFile;
 
 std::string Lower(std::string s) {
@@ -62,12 +63,12 @@ bool IsLoopbackHost(const std::string& host) {
 }
 
 void SetDeliveryTrustFile(const std::string& pemFile) {
-  std::lock_guard<std::mutex> g(gTrustLock);
+  std::lock_guard<THoldSafeMutex> g(gTrustLock);
   gTrustFile = pemFile;
 }
 
 std::string DeliveryTrustFile() {
-  std::lock_guard<std::mutex> g(gTrustLock);
+  std::lock_guard<THoldSafeMutex> g(gTrustLock);
   return gTrustFile;
 }
 

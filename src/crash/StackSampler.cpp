@@ -4,6 +4,7 @@
 // it and publishes the count. The buffer has one writer at a time: a thread that answers
 // after its request was given up still owns the buffer until it is done, and the next
 // request waits for that (or gives up) instead of reading a mix of two stacks.
+#include <dlfcn.h>
 #include <linux/futex.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -20,6 +21,7 @@
 
 #include "crash/BugReport.h"
 #include "crash/CrashServices.h"
+#include "crash/HoldSafeMutex.h"
 #include "crash/StackTrace.h"
 
 namespace zr {
@@ -45,7 +47,7 @@ struct TSampleSlot {
   uintptr_t words[kStackWords];
 };
 TSampleSlot gSlot;
-std::mutex gSampleMutex;
+THoldSafeMutex gSampleMutex;
 uint64_t gSerial = 0;
 
 struct TSignalWalk {
@@ -79,6 +81,9 @@ std::atomic<size_t> gHeldCount{0};
 std::atomic<long> gHeldMain{0};
 std::atomic<uint32_t> gHoldSeq{0};
 std::atomic<int> gParked{0};
+// The hold-safe locks this thread has or waits for, and a hold that came meanwhile.
+thread_local std::atomic<int> tHoldDeferred{0};
+thread_local std::atomic<bool> tHoldPending{false};
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
 
 bool HeldNow(long tid) {
@@ -155,7 +160,10 @@ void OnSampleSignal(int, siginfo_t*, void* ucontext) {
   const int savedErrno = errno;
   const long tid = syscall(SYS_gettid);
   AnswerProbe(tid, ucontext);
-  ParkWhileHeld(tid, ucontext);
+  if (tHoldDeferred.load(std::memory_order_relaxed) == 0)
+    ParkWhileHeld(tid, ucontext);
+  else if (HeldNow(tid))
+    tHoldPending.store(true, std::memory_order_relaxed);
   errno = savedErrno;
 }
 
@@ -176,7 +184,7 @@ bool SampleThreadStack(ThreadId id, std::vector<uintptr_t>& frames, int timeoutM
   if (id == 0 || id == CurrentThreadId()) return false;
   static std::once_flag installed;
   std::call_once(installed, InstallHandler);
-  std::lock_guard<std::mutex> g(gSampleMutex);
+  std::lock_guard<THoldSafeMutex> g(gSampleMutex);
   // Real time: the waits must not run on a test's virtual clock.
   auto waitFor = [timeoutMs](auto&& ready) {
     for (int waited = 0; waited <= timeoutMs * 10; ++waited) {
@@ -241,6 +249,26 @@ void SetHeldMainThread(ThreadId id) {
   BumpHoldSeq();
   if (id != 0 && id != CurrentThreadId())
     syscall(SYS_tgkill, getpid(), static_cast<pid_t>(id), StackSampleSignal());
+}
+
+void DeferThreadHold(bool enter) {
+  if (enter) {
+    tHoldDeferred.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  // A hold that comes after the count is back at 0 parks in the handler itself.
+  if (tHoldDeferred.fetch_sub(1, std::memory_order_relaxed) == 1 &&
+      tHoldPending.exchange(false, std::memory_order_relaxed))
+    ParkCallingThreadIfHeld();
+}
+
+void* NextDefinition(std::atomic<void*>& slot, const char* name) {
+  void* next = slot.load(std::memory_order_acquire);
+  if (next) return next;
+  THoldDeferred deferred;  // the loader's lock
+  next = dlsym(RTLD_NEXT, name);
+  slot.store(next, std::memory_order_release);
+  return next;
 }
 
 void ParkCallingThreadIfHeld() { ParkWhileHeld(syscall(SYS_gettid), nullptr); }

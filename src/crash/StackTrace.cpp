@@ -13,6 +13,7 @@
 #include "crash/CrashText.h"
 #include "crash/CrashZip.h"
 #include "crash/Disasm.h"
+#include "crash/HoldSafeMutex.h"
 #include "crash/MapFile.h"
 #include "crash/Modules.h"
 
@@ -522,7 +523,8 @@ std::string InternalErrorText(const std::string& name, bool showRelativeAddr, bo
 // then hand over to the runtime's own routine (or the sanitizer's in front of it).
 extern "C" void __cxa_throw(void* object, void* type, void (*destructor)(void*)) {
   using namespace zr;
-  static CxaThrow real = reinterpret_cast<CxaThrow>(dlsym(RTLD_NEXT, "__cxa_throw"));
+  static std::atomic<void*> next{nullptr};
+  const auto real = reinterpret_cast<CxaThrow>(NextDefinition(next, "__cxa_throw"));
   for (ThrowRecord& old : tThrows)
     if (old.object == object) old.object = nullptr;
   ThrowRecord& r = tThrows[tNextThrow % kThrowRecords];

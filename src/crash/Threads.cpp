@@ -11,10 +11,12 @@
 #include <mutex>
 #include <system_error>
 
+#include "crash/HoldSafeMutex.h"
+
 namespace zr {
 
 namespace {
-std::mutex gSinkMutex;
+THoldSafeMutex gSinkMutex;
 ThreadExceptionSink gSink;
 // An alternate signal stack for the life of one thread, unless the thread already has one
 // (the sanitizers give every thread their own).
@@ -63,14 +65,14 @@ void RecordOwnStack(ThreadId id) {
 }  // namespace
 
 void SetThreadExceptionSink(ThreadExceptionSink sink) {
-  std::lock_guard<std::mutex> g(gSinkMutex);
+  std::lock_guard<THoldSafeMutex> g(gSinkMutex);
   gSink = std::move(sink);
 }
 
 void ReportThreadException(const std::string& threadName, const std::string& what) {
   ThreadExceptionSink sink;
   {
-    std::lock_guard<std::mutex> g(gSinkMutex);
+    std::lock_guard<THoldSafeMutex> g(gSinkMutex);
     sink = gSink;
   }
   if (sink) {

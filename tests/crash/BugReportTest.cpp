@@ -32,17 +32,25 @@
 #define ZR_PARKED_FN extern "C" __attribute__((noipa))
 #endif
 std::atomic<bool> gParkRelease{false};
+std::atomic<int> gParkedIn{0};  // threads inside their function
 ZR_PARKED_FN void ZrParkedInAlpha() {
+  ++gParkedIn;
   while (!gParkRelease.load()) poll(nullptr, 0, 5);
   asm volatile("");
 }
 ZR_PARKED_FN void ZrParkedInBeta() {
+  ++gParkedIn;
   while (!gParkRelease.load()) poll(nullptr, 0, 5);
   asm volatile("");
 }
 ZR_PARKED_FN void ZrParkedInGamma() {
+  ++gParkedIn;
   while (!gParkRelease.load()) poll(nullptr, 0, 5);
   asm volatile("");
+}
+// A started thread may still be naming itself: its section is looked for once it is parked.
+void WaitUntilParked(int threads) {
+  while (gParkedIn.load() < threads) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 namespace zr {
@@ -343,13 +351,14 @@ TEST(BugReportTest, RegistersAndStackDump) {
 
 TEST(BugReportConcurrencyTest, EveryThreadGetsItsSectionInOrder) {
   gParkRelease = false;
+  gParkedIn = 0;
   TZRThread a("ZR_ParkA", [](TZRThread&) { ZrParkedInAlpha(); });
   TZRThread b("ZR_ParkB", [](TZRThread&) { ZrParkedInBeta(); });
   TZRThread c("ZR_ParkC", [](TZRThread&) { ZrParkedInGamma(); });
   a.Start();
   b.Start();
   c.Start();
-  while (!a.Id() || !b.Id() || !c.Id()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  WaitUntilParked(3);
   // A thread that never answers the probe.
   std::atomic<bool> blocked{false}, stop{false};
   std::thread deaf([&] {
@@ -394,6 +403,7 @@ TEST(BugReportConcurrencyTest, EveryThreadGetsItsSectionInOrder) {
 // location (an empty address for the other threads).
 TEST(BugReportConcurrencyTest, SectionNamesSayStateAndPlaceholdersNameTheLocation) {
   gParkRelease = false;
+  gParkedIn = 0;
   TZRThread plain("ZR_ParkA", [](TZRThread&) { ZrParkedInAlpha(); });
   TZRThread held("ZR_ParkB", [](TZRThread&) { ZrParkedInBeta(); });
   TZRThread niced("ZR_ParkC", [](TZRThread&) {
@@ -401,9 +411,8 @@ TEST(BugReportConcurrencyTest, SectionNamesSayStateAndPlaceholdersNameTheLocatio
     ZrParkedInGamma();
   });
   for (TZRThread* t : {&plain, &held, &niced}) t->Start();
-  while (!plain.Id() || !held.Id() || !niced.Id() ||
-         getpriority(PRIO_PROCESS, static_cast<id_t>(niced.Id())) != 7)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Held once inside its function, the thread's section shows it there.
+  WaitUntilParked(3);
   SetHeldThreads({held.Id()});
 
   const uintptr_t where = reinterpret_cast<uintptr_t>(&ZrParkedInAlpha) + 1;

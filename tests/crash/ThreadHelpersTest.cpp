@@ -133,6 +133,40 @@ TEST(StackSampleConcurrencyTest, SamplesAnotherThreadsStack) {
   EXPECT_FALSE(SampleThreadStack(CurrentThreadId(), frames));
 }
 
+// A thread asked to hold while it changes the thread list parks only once it has let the
+// list go: the report that holds it reads names and stack bounds from that list.
+TEST(StackSampleConcurrencyTest, AThreadHeldWhileItChangesTheThreadListLetsItGoFirst) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> rounds{0};
+  TZRThread renamer("ZR_Renamer", [&](TZRThread& self) {
+    while (!stop) {
+      RegisterThreadName(self.Id(), "ZR_Renamer");
+      ++rounds;
+    }
+  });
+  renamer.Start();
+  while (rounds.load() < 100) poll(nullptr, 0, 1);
+  const std::string name = "ZR_Renamer (" + ThreadIdText(renamer.Id()) + ")";
+  const int holds = 20;
+  int named = 0, bounded = 0;
+  for (int i = 0; i < holds; ++i) {
+    SetHeldThreads({renamer.Id()});
+    while (ParkedThreadCount() == 0) poll(nullptr, 0, 1);
+    // Names give up on a busy list; the stack bounds a sample reads wait for it, so they are
+    // asked only when the list is free.
+    const bool listFree = ThreadNameText(renamer.Id(), true) == name;
+    named += listFree;
+    uintptr_t low = 0, high = 0;
+    if (listFree && ThreadStackBounds(renamer.Id(), low, high) && low < high) ++bounded;
+    SetHeldThreads({});
+    while (ParkedThreadCount() != 0) poll(nullptr, 0, 1);
+  }
+  stop = true;
+  renamer.WaitFor();
+  EXPECT_EQ(named, holds) << "held with the list's lock";
+  EXPECT_EQ(bounded, holds);
+}
+
 std::atomic<bool> gProbedRelease{false};
 __attribute__((noinline)) int ProbedDeep(int depth) {
   volatile int keep = depth;
