@@ -121,7 +121,8 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
     tags[p] = at;
   }
   // On a phone's wide stage a seat's small backs that a tag beside still meets (the seats
-  // stand close one above the other) peek out less, so much as keeps them clear.
+  // stand close one above the other) peek out less, so much as keeps them clear (by a few
+  // units more: a tag is drawn a little taller than planned).
   const peeks = points.map(() => kPeek);
   if (wide) {
     for (let q = 1; q < seats; ++q) {
@@ -129,8 +130,8 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
       const edge = (kPhonePlate.height / 2) * plateUi;
       const upper = wideUpper(points[q], shape);
       for (const t of tags) {
-        if (!t || t === tags[q] || !meets(t, hands[q], 4)) continue;
-        const seen = upper ? t.top - 4 - (points[q].y + edge) : points[q].y - edge - (t.bottom + 4);
+        if (!t || t === tags[q] || !meets(t, hands[q], 8)) continue;
+        const seen = upper ? t.top - 8 - (points[q].y + edge) : points[q].y - edge - (t.bottom + 8);
         peeks[q] = Math.max(Math.min(peeks[q], seen / h), kLeastPeek);
         const top = upper ? points[q].y + edge - (1 - peeks[q]) * h : points[q].y - edge - peeks[q] * h;
         hands[q] = { ...hands[q], top, bottom: top + h };

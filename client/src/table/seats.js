@@ -386,7 +386,9 @@ function clearButton(win, btn, d, extra = [], reach = 240) {
 // else they stay put.
 export function clearMiniBacks(win) {
   const wide = win.phone && !win.shape.portrait;
-  if (!win.shape.portrait && !wide) return;
+  // (On the wide stage the plan keeps them clear: a slide toward the centre put them beside
+  // the next seat's bet, which then read as theirs.)
+  if (!win.shape.portrait && (!wide || win.plan())) return;
   const rectOf = stageRects(win);
   if (!rectOf) return;
   const seats = Object.entries(win.seatEls || {});
