@@ -34,18 +34,112 @@ size_t GuardedReadSome(uintptr_t source, void* destination, size_t count) {
   return got;
 }
 
-namespace disasm {
+namespace {
 
-void ZydisDecode(const uint8_t* bytes, size_t count, TCpuMode mode, TZydisResult& out) {
-  // Initialised once: a decoder is constant after ZydisDecoderInit.
+bool IsLegacyPrefix(uint8_t b) {
+  switch (b) {
+    case 0x26:
+    case 0x2E:
+    case 0x36:
+    case 0x3E:
+    case 0x64:
+    case 0x65:
+    case 0x66:
+    case 0x67:
+    case 0xF0:
+    case 0xF2:
+    case 0xF3:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// FWAIT before a non-waiting x87 control form is the waiting form (fstcw, fstsw, fstenv,
+// fsave, fclex, finit and the 8087 and 287 ones, feni, fdisi, fsetpm): one instruction.
+bool WaitingForm(const uint8_t* bytes, size_t count) {
+  if (count < 3 || bytes[0] != 0x9B) return false;
+  const uint8_t x = bytes[1], m = bytes[2];
+  const bool memory = (m >> 6) != 3;
+  return ((x == 0xD9 || x == 0xDD) && memory && ((m >> 3) & 7) >= 6) || (x == 0xDF && m == 0xE0) ||
+         (x == 0xDB && m >= 0xE0 && m <= 0xE4);
+}
+
+ZyanStatus DecodeFull(const uint8_t* bytes, size_t count, TCpuMode mode,
+                      disasm::TZydisResult& out) {
+  // Initialised once: a decoder is constant after ZydisDecoderInit. A near branch with an
+  // operand-size prefix in 64-bit mode takes a 16-bit displacement and target, as AMD
+  // processors and objdump read it (Intel's ignore the prefix).
   static const ZydisDecoder* const decoders = [] {
     static ZydisDecoder d[2];
     ZydisDecoderInit(&d[0], ZYDIS_MACHINE_MODE_LEGACY_32, ZYDIS_STACK_WIDTH_32);
     ZydisDecoderInit(&d[1], ZYDIS_MACHINE_MODE_LONG_64, ZYDIS_STACK_WIDTH_64);
+    ZydisDecoderEnableMode(&d[1], ZYDIS_DECODER_MODE_AMD_BRANCHES, ZYAN_TRUE);
     return d;
   }();
-  out.status =
-      ZydisDecoderDecodeFull(&decoders[mode == cm64 ? 1 : 0], bytes, count, &out.ins, out.ops);
+  return ZydisDecoderDecodeFull(&decoders[mode == cm64 ? 1 : 0], bytes, count, &out.ins, out.ops);
+}
+
+// Two forms that fault on today's processors but are read as instructions of known length,
+// as objdump reads them: 8E /1, a load of CS, and DB E5, the 287's frstpm. Each is decoded as
+// its neighbour of the same shape (the load of ES, fsetpm) and then given its own register or
+// ModRM byte.
+void ReadRetiredForm(disasm::TZydisResult& out, size_t count, TCpuMode mode) {
+  size_t at = 0;
+  while (at < count && disasm::IsPrefixByte(out.input[at], mode)) ++at;
+  if (at + 1 >= count) return;
+  const uint8_t op = out.input[at], modrm = out.input[at + 1];
+  const bool loadOfCs = op == 0x8E && ((modrm >> 3) & 7) == 1;
+  if (!loadOfCs && !(op == 0xDB && modrm == 0xE5)) return;
+  uint8_t bytes[sizeof out.input];
+  std::memcpy(bytes, out.input, count);
+  bytes[at + 1] = loadOfCs ? modrm & 0xC7 : 0xE4;
+  disasm::TZydisResult neighbour;
+  if (!ZYAN_SUCCESS(DecodeFull(bytes, count, mode, neighbour))) return;
+  out.status = ZYAN_STATUS_SUCCESS;
+  out.ins = neighbour.ins;
+  std::memcpy(out.ops, neighbour.ops, sizeof out.ops);
+  if (loadOfCs) {
+    out.ins.raw.modrm.reg = 1;
+    out.ops[0].reg.value = ZYDIS_REGISTER_CS;
+  } else {
+    out.ins.raw.modrm.rm = 5;
+  }
+}
+
+}  // namespace
+
+namespace disasm {
+
+void ZydisDecode(const uint8_t* bytes, size_t count, TCpuMode mode, TZydisResult& out) {
+  out = {};
+  if (count > sizeof out.input) count = sizeof out.input;
+  out.wait = WaitingForm(bytes, count);
+  out.dropped = out.wait ? 1 : 0;
+  size_t n = count - out.dropped;
+  std::memcpy(out.input, bytes + out.dropped, n);
+  out.status = DecodeFull(out.input, n, mode, out);
+  if (!out.Ok()) ReadRetiredForm(out, n, mode);
+  // Prefixes that the instruction does not take make it fault when run; it is read whole all
+  // the same, as objdump reads it, decoded without them: lock prefixes on an instruction that
+  // takes none (which the text keeps), a REX prefix in front of a VEX, EVEX or XOP one.
+  const bool lock = out.status == ZYDIS_STATUS_ILLEGAL_LOCK;
+  if (!lock && out.status != ZYDIS_STATUS_ILLEGAL_REX) return;
+  size_t at = 0, kept = 0;
+  for (; at < n && IsPrefixByte(out.input[at], mode); ++at) {
+    const uint8_t b = out.input[at];
+    if (lock ? b != 0xF0 : (b & 0xF0) != 0x40) out.input[kept++] = b;
+  }
+  std::memmove(out.input + kept, out.input + at, n - at);
+  out.dropped = static_cast<uint8_t>(out.dropped + at - kept);
+  out.droppedLock = lock;
+  n -= at - kept;
+  out.status = DecodeFull(out.input, n, mode, out);
+  if (!out.Ok()) ReadRetiredForm(out, n, mode);
+}
+
+bool IsPrefixByte(uint8_t b, TCpuMode mode) {
+  return IsLegacyPrefix(b) || (mode == cm64 && b >= 0x40 && b <= 0x4F);
 }
 
 int GprIndex(ZydisRegister reg, TCpuMode mode) {
@@ -69,25 +163,6 @@ int GprIndex(ZydisRegister reg, TCpuMode mode) {
 namespace {
 
 using disasm::TZydisResult;
-
-bool IsLegacyPrefix(uint8_t b) {
-  switch (b) {
-    case 0x26:
-    case 0x2E:
-    case 0x36:
-    case 0x3E:
-    case 0x64:
-    case 0x65:
-    case 0x66:
-    case 0x67:
-    case 0xF0:
-    case 0xF2:
-    case 0xF3:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // The prefix flags of the legacy prefixes in front of the opcode.
 void ReadPrefixes(TInstructionInfo& in, const uint8_t* bytes, size_t count) {
@@ -134,10 +209,10 @@ void ReadPrefixes(TInstructionInfo& in, const uint8_t* bytes, size_t count) {
   }
 }
 
-// The decoded fields of TInstructionInfo from Zydis' result; skip is the merged FWAIT.
-void FillFields(TInstructionInfo& in, const TZydisResult& z, size_t skip) {
+// The decoded fields of TInstructionInfo from Zydis' result.
+void FillFields(TInstructionInfo& in, const TZydisResult& z) {
   const ZydisDecodedInstruction& d = z.ins;
-  const uint8_t* bytes = in.Bytes + skip;
+  const uint8_t* bytes = z.input;
   switch (d.encoding) {
     case ZYDIS_INSTRUCTION_ENCODING_3DNOW:
       in.Encoding = ie3DNow;
@@ -202,6 +277,7 @@ void FillFields(TInstructionInfo& in, const TZydisResult& z, size_t skip) {
     in.Rex = static_cast<uint8_t>(0x40 | d.raw.rex.W << 3 | d.raw.rex.R << 2 | d.raw.rex.X << 1 |
                                   d.raw.rex.B);
   ReadPrefixes(in, bytes, d.raw.prefix_count);
+  in.Lock = in.Lock || z.droppedLock;
   if (in.Encoding == ieVex || in.Encoding == ieEvex || in.Encoding == ieXop) {
     uint8_t pp = in.Encoding == ieVex    ? d.raw.vex.pp
                  : in.Encoding == ieEvex ? d.raw.evex.pp
@@ -351,35 +427,24 @@ TInstructionInfo DecodeBytes(const uint8_t* bytes, size_t count, uintptr_t addre
       rex = isRex;
     }
   }
-  // FWAIT before the non-waiting x87 control forms is the waiting form (fstcw, fstsw, fstenv,
-  // fsave, fclex, finit): one instruction.
-  size_t skip = 0;
-  if (n >= 3 && bytes[0] == 0x9B) {
-    uint8_t x = bytes[1], m = bytes[2];
-    uint8_t reg = (m >> 3) & 7;
-    bool memory = (m >> 6) != 3;
-    if (((x == 0xD9 || x == 0xDD) && memory && reg >= 6) || (x == 0xDF && m == 0xE0) ||
-        (x == 0xDB && (m == 0xE2 || m == 0xE3)))
-      skip = 1;
-  }
   TZydisResult z;
-  disasm::ZydisDecode(bytes + skip, n - skip, mode, z);
+  disasm::ZydisDecode(bytes, n, mode, z);
   if (!z.Ok()) {
     // Too few bytes: each byte read is one "db" line; anything else: the first byte alone.
     in.Length = static_cast<uint8_t>(z.status == ZYDIS_STATUS_NO_MORE_DATA ? n : 1);
     in.NextAddr = address + in.Length;
     return in;
   }
-  in.Wait = skip != 0;
-  FillFields(in, z, skip);
-  in.Length = static_cast<uint8_t>(z.ins.length + skip);
+  in.Wait = z.wait;
+  FillFields(in, z);
+  in.Length = static_cast<uint8_t>(z.ins.length + z.dropped);
   in.NextAddr = address + in.Length;
   in.IsValid = true;
 
   // Branches.
   const ZydisDecodedInstruction& d = z.ins;
   const uint8_t regField = (in.ModRm >> 3) & 7;
-  uintptr_t immAddr = address + skip + d.raw.imm[0].offset;
+  uintptr_t immAddr = address + z.dropped + d.raw.imm[0].offset;
   bool rel = d.raw.imm[0].is_relative && d.raw.imm[0].size != 0;
   if (in.Encoding == ieLegacy && (d.meta.branch_type != ZYDIS_BRANCH_TYPE_NONE || rel)) {
     if (rel) {
@@ -388,7 +453,7 @@ TInstructionInfo DecodeBytes(const uint8_t* bytes, size_t count, uintptr_t addre
       in.PTarget = immAddr;
       in.TargetSize = immSize;
       in.Target = in.NextAddr + static_cast<uintptr_t>(d.raw.imm[0].value.s);
-      if (!m64 && d.operand_width == 16) in.Target &= 0xFFFF;
+      if (d.operand_width == 16) in.Target &= 0xFFFF;  // IP, not EIP or RIP
       in.Enlargeable = !(in.Map == 0 && in.Byte >= 0xE0 && in.Byte <= 0xE3);
       if (d.mnemonic == ZYDIS_MNEMONIC_CALL)
         in.Call = true;

@@ -86,6 +86,20 @@ std::string MnemonicOf(const TInstructionInfo& in, const TZydisResult& z) {
     if (in.Map == 1 && in.Byte >= 0x40 && in.Byte <= 0x4F) stem = "cmov";
     if (stem) name = std::string(stem) + kCond[in.Byte & 15];
   }
+  switch (z.ins.mnemonic) {
+    // The 8087 and 287 control forms that later processors ignore, as objdump names them.
+    case ZYDIS_MNEMONIC_FENI8087_NOP:
+      name = "fneni(8087 only)";
+      break;
+    case ZYDIS_MNEMONIC_FDISI8087_NOP:
+      name = "fndisi(8087 only)";
+      break;
+    case ZYDIS_MNEMONIC_FSETPM287_NOP:
+      name = in.ModRm == 0xE5 ? "frstpm(287 only)" : "fnsetpm(287 only)";
+      break;
+    default:
+      break;
+  }
   if (in.Wait && name.rfind("fn", 0) == 0) name.erase(1, 1);
   // A move of a 64-bit immediate or to or from a 64-bit absolute address.
   if (z.ins.mnemonic == ZYDIS_MNEMONIC_MOV && in.Encoding == ieLegacy && in.Map == 0 &&
@@ -93,15 +107,37 @@ std::string MnemonicOf(const TInstructionInfo& in, const TZydisResult& z) {
        (in.Byte >= 0xA0 && in.Byte <= 0xA3 && z.ins.address_width == 64)))
     name = "movabs";
   // Stack and return forms whose operands do not show their operand size carry it in the
-  // name, as objdump writes them: far returns ("retf", "retfw", "retfq") and the 16-bit forms
-  // ("retw", "leavew", "enterw", "pushw" of an immediate or a segment register, "callw").
+  // name where it is not the mode's own, as objdump writes them: far returns ("retf",
+  // "retfw", "retfq"), the 16-bit forms ("retw", "leavew", "enterw", "pushw" of an immediate
+  // or a segment register, "callw", "pushfw", "pushaw", "iretw") and "iretq".
   const bool word = z.ins.operand_width == 16 || in.Opsize;
   switch (z.ins.mnemonic) {
     case ZYDIS_MNEMONIC_PUSHF:
     case ZYDIS_MNEMONIC_POPF:
     case ZYDIS_MNEMONIC_IRET:
-      if (z.ins.operand_width == 16) name += "w";
+    case ZYDIS_MNEMONIC_PUSHA:
+    case ZYDIS_MNEMONIC_POPA:
+      name += "w";
       break;
+    case ZYDIS_MNEMONIC_PUSHFD:
+    case ZYDIS_MNEMONIC_PUSHFQ:
+    case ZYDIS_MNEMONIC_POPFD:
+    case ZYDIS_MNEMONIC_POPFQ:
+    case ZYDIS_MNEMONIC_IRETD:
+    case ZYDIS_MNEMONIC_PUSHAD:
+    case ZYDIS_MNEMONIC_POPAD:
+      name.pop_back();
+      break;
+    case ZYDIS_MNEMONIC_PCLMULQDQ:
+    case ZYDIS_MNEMONIC_VPCLMULQDQ: {
+      // The four selections of the quadwords have names of their own; the processor reads
+      // bits 0 and 4 only, so any other value keeps the immediate.
+      const uint8_t pick = static_cast<uint8_t>(z.ins.raw.imm[0].value.u);
+      if ((pick & ~0x11) == 0)
+        name.replace(name.size() - 3, 1,
+                     std::string(pick & 1 ? "hq" : "lq") + (pick & 0x10 ? "hq" : "lq"));
+      break;
+    }
     case ZYDIS_MNEMONIC_RET:
       if (z.ins.meta.branch_type == ZYDIS_BRANCH_TYPE_FAR) {
         name = "retf";
@@ -113,8 +149,6 @@ std::string MnemonicOf(const TInstructionInfo& in, const TZydisResult& z) {
       break;
     case ZYDIS_MNEMONIC_LEAVE:
     case ZYDIS_MNEMONIC_ENTER:
-    case ZYDIS_MNEMONIC_PUSHA:
-    case ZYDIS_MNEMONIC_POPA:
       if (word) name += "w";
       break;
     case ZYDIS_MNEMONIC_PUSH:
@@ -185,7 +219,7 @@ std::string ImmediateText(const TInstructionInfo& in, const TZydisResult& z,
   if (op.imm.is_relative) {
     int64_t rel = op.imm.value.s;
     uintptr_t target = in.NextAddr + static_cast<uintptr_t>(rel);
-    if (in.Mode == cm32 && z.ins.operand_width == 16) target &= 0xFFFF;
+    if (z.ins.operand_width == 16) target &= 0xFFFF;
     if (in.Mode == cm32) target &= 0xFFFFFFFFu;
     return SignedNumber(rel, true) + " ($" + IntToHexText(target) + ")";
   }
@@ -215,16 +249,32 @@ std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
   std::string mask;
   int lastRegister = -1;
   const bool enter = d.mnemonic == ZYDIS_MNEMONIC_ENTER;
+  const bool legacyMap0 = in.Encoding == ieLegacy && in.Map == 0;
+  const bool xlat = d.mnemonic == ZYDIS_MNEMONIC_XLAT;
   for (int i = 0; i < d.operand_count; ++i) {
     const ZydisDecodedOperand& op = z.ops[i];
     // Hidden operands stay unwritten, but for the implied xmm0 of the SSE blends and SHA's
-    // sha256rnds2, which the manual writes.
+    // sha256rnds2, which the manual writes, and xlat's table.
     if (op.visibility == ZYDIS_OPERAND_VISIBILITY_HIDDEN &&
         !(op.type == ZYDIS_OPERAND_TYPE_REGISTER && op.reg.value == ZYDIS_REGISTER_XMM0 &&
-          d.encoding == ZYDIS_INSTRUCTION_ENCODING_LEGACY))
+          d.encoding == ZYDIS_INSTRUCTION_ENCODING_LEGACY) &&
+        !(xlat && op.type == ZYDIS_OPERAND_TYPE_MEMORY))
       continue;
+    // fucomp names the register compared with the stack top only, as fcomp and fucom do.
+    if (legacyMap0 && in.Byte == 0xDD && (in.ModRm & 0xF8) == 0xE8 && i == 0) continue;
     switch (op.type) {
       case ZYDIS_OPERAND_TYPE_REGISTER:
+        // A segment register loaded from a general register: the register at the operand
+        // size, though only its low word counts.
+        if (legacyMap0 && in.Byte == 0x8E && op.encoding == ZYDIS_OPERAND_ENCODING_MODRM_RM) {
+          const ZydisRegisterClass width = in.Opsize    ? ZYDIS_REGCLASS_GPR16
+                                           : in.Rex & 8 ? ZYDIS_REGCLASS_GPR64
+                                                        : ZYDIS_REGCLASS_GPR32;
+          ops.push_back(ZydisRegisterGetString(
+              ZydisRegisterEncode(width, static_cast<ZyanU8>(ZydisRegisterGetId(op.reg.value)))));
+          lastRegister = static_cast<int>(ops.size()) - 1;
+          continue;
+        }
         if (op.encoding == ZYDIS_OPERAND_ENCODING_MASK) {
           // The opmask writes as objdump does: a decorator of the destination.
           if (op.reg.value != ZYDIS_REGISTER_K0) {
@@ -239,6 +289,13 @@ std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
         ops.push_back(RegisterName(op));
         break;
       case ZYDIS_OPERAND_TYPE_MEMORY:
+        if (xlat) {
+          // The table, at [rbx]; the index (al) is implied.
+          ZydisDecodedOperand table = op;
+          table.mem.index = ZYDIS_REGISTER_NONE;
+          ops.push_back(MemoryText(in, z, table));
+          break;
+        }
         ops.push_back(MemoryText(in, z, op));
         break;
       case ZYDIS_OPERAND_TYPE_POINTER:
@@ -250,6 +307,10 @@ std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
         // AAM and AAD with their usual base 10 show none.
         if ((d.mnemonic == ZYDIS_MNEMONIC_AAM || d.mnemonic == ZYDIS_MNEMONIC_AAD) &&
             op.imm.value.u == 10)
+          continue;
+        // A named selection of pclmulqdq's quadwords.
+        if ((d.mnemonic == ZYDIS_MNEMONIC_PCLMULQDQ || d.mnemonic == ZYDIS_MNEMONIC_VPCLMULQDQ) &&
+            (op.imm.value.u & ~uint64_t{0x11}) == 0)
           continue;
         if (enter && i == 1) {
           // A nesting level: size and level both in hexadecimal; none: the size alone.
@@ -273,7 +334,13 @@ std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
   }
 
   std::string prefix;
-  if (d.attributes & ZYDIS_ATTRIB_HAS_LOCK) prefix += "lock ";
+  if (d.attributes & ZYDIS_ATTRIB_HAS_XACQUIRE) prefix += "xacquire ";
+  if (d.attributes & ZYDIS_ATTRIB_HAS_XRELEASE) prefix += "xrelease ";
+  // Each lock prefix, as objdump writes them: a repeated one marks bytes that are hardly code.
+  if (in.Lock)
+    for (size_t i = in.Wait ? 1 : 0; i < in.Length && disasm::IsPrefixByte(in.Bytes[i], in.Mode);
+         ++i)
+      if (in.Bytes[i] == 0xF0) prefix += "lock ";
   if (d.attributes & (ZYDIS_ATTRIB_HAS_REP | ZYDIS_ATTRIB_HAS_REPE)) prefix += "rep ";
   if (d.attributes & ZYDIS_ATTRIB_HAS_REPNE) prefix += "repne ";
   if (d.attributes & ZYDIS_ATTRIB_HAS_BND) prefix += "bnd ";

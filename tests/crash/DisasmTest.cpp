@@ -97,6 +97,20 @@ TEST(DisasmTest, LengthsAndValidity) {
       {"waiting fstcw is one instruction", cm64, "9B D9 7C 24 02", 5},
       {"waiting fstsw ax", cm32, "9B DF E0", 3},
       {"fwait alone", cm64, "9B 90", 1},
+      {"fwait before a waiting x87 instruction", cm64, "9B D8 36", 1},
+      {"fwait after a prefix", cm64, "3E 9B D8 36", 2},
+      {"fwait after REX", cm64, "4A 9B", 2},
+      {"waiting feni", cm32, "9B DB E0", 3},
+      {"near branch with operand size, 64-bit", cm64, "66 E9 DD 00 4D A0", 4},
+      {"near call with operand size, 64-bit", cm64, "66 E8 DD 00 4D A0", 4},
+      {"jcc with operand size, 64-bit", cm64, "66 0F 84 01 00 02 00", 5},
+      {"lock on a register form", cm64, "F0 F0 0B FB", 4},
+      {"lock on mov", cm32, "F0 8A 00", 3},
+      {"REX before VEX", cm64, "44 C5 E9 D3 30", 5},
+      {"load of cs", cm64, "8E 4E 10", 3},
+      {"no segment register 6", cm64, "8C 36", 0},
+      {"no segment register 7", cm32, "8E 3E", 0},
+      {"287 frstpm", cm64, "DB E5", 2},
   };
   for (const LengthCase& c : cases) {
     TInstructionInfo in = Decode(c.bytes, c.mode);
@@ -128,6 +142,15 @@ TEST(DisasmTest, BranchTargets) {
   TInstructionInfo jcc = Decode("0F 84 00 01 00 00", cm64);
   EXPECT_TRUE(jcc.Jmp && jcc.RelTarget);
   EXPECT_EQ(jcc.Target, 0x401106u);
+
+  // A 16-bit operand size cuts the target to 16 bits, in 64-bit mode too.
+  for (TCpuMode mode : {cm32, cm64}) {
+    TInstructionInfo jmpw = Decode("66 E9 DD 00", mode);
+    EXPECT_TRUE(jmpw.Jmp && jmpw.RelTarget) << mode;
+    EXPECT_EQ(jmpw.Target, 0x10E1u) << mode;
+    EXPECT_EQ(jmpw.TargetSize, 2) << mode;
+    EXPECT_EQ(jmpw.NextAddr, 0x401004u) << mode;
+  }
 
   // Through an absolute pointer cell that cannot be read: invalid.
   EXPECT_FALSE(Decode("FF 15 10 00 00 00", cm32).IsValid);
@@ -454,6 +477,17 @@ TEST(DisasmTest, SingleEncodingTexts) {
       {cm64, "62 F3 7D 48 39 D1 01", "vextracti32x4 xmm1, zmm2, 1"},
       // Operand and address sizes in the name.
       {cm64, "66 9C", "pushfw"},
+      {cm64, "9C", "pushf"},
+      {cm64, "48 9D", "popf"},
+      {cm32, "9C", "pushf"},
+      {cm32, "66 9D", "popfw"},
+      {cm64, "CF", "iret"},
+      {cm64, "48 CF", "iretq"},
+      {cm64, "66 CF", "iretw"},
+      {cm32, "CF", "iret"},
+      {cm32, "60", "pusha"},
+      {cm32, "61", "popa"},
+      {cm32, "66 61", "popaw"},
       {cm64, "67 E3 FE", "jecxz   -2 ($401001)"},
       {cm32, "67 E3 FE", "jcxz    -2 ($1001)"},
       {cm64, "48 B8 88 77 66 55 44 33 22 11", "movabs  rax, $1122334455667788"},
@@ -473,6 +507,49 @@ TEST(DisasmTest, SingleEncodingTexts) {
       {cm64, "62 F1 74 58 58 00", "vaddps  zmm0, zmm1, [rax]{1to16}"},
       {cm64, "62 F1 7C 18 2F C1", "vcomiss xmm0, xmm1{sae}"},
       {cm64, "62 F1 7D 4A 74 C9", "vpcmpeqb k1{k2}, zmm0, zmm1"},
+      // The carry-less multiplications that have names of their own; the processor reads
+      // bits 0 and 4 of the immediate only.
+      {cm64, "66 0F 3A 44 C1 00", "pclmullqlqdq xmm0, xmm1"},
+      {cm64, "66 0F 3A 44 C1 01", "pclmulhqlqdq xmm0, xmm1"},
+      {cm64, "66 0F 3A 44 C1 10", "pclmullqhqdq xmm0, xmm1"},
+      {cm64, "66 0F 3A 44 C1 11", "pclmulhqhqdq xmm0, xmm1"},
+      {cm64, "66 0F 3A 44 C1 02", "pclmulqdq xmm0, xmm1, 2"},
+      {cm64, "66 0F 3A 44 C1 31", "pclmulqdq xmm0, xmm1, $31"},
+      {cm64, "C4 E3 41 44 CB 00", "vpclmullqlqdq xmm1, xmm7, xmm3"},
+      {cm64, "62 F3 75 48 44 C2 11", "vpclmulhqhqdq zmm0, zmm1, zmm2"},
+      // x87 forms objdump writes with one operand, or names after the processor they ran on.
+      {cm64, "DD EB", "fucomp  st(3)"},
+      {cm64, "DD E3", "fucom   st(3)"},
+      {cm64, "DB E0", "fneni(8087 only)"},
+      {cm64, "DB E1", "fndisi(8087 only)"},
+      {cm64, "DB E4", "fnsetpm(287 only)"},
+      {cm64, "DB E5", "frstpm(287 only)"},
+      {cm32, "9B DB E1", "fdisi(8087 only)"},
+      {cm64, "9B", "fwait"},
+      {cm64, "4A 9B", "fwait"},
+      // A segment register loaded from a general register at the operand size.
+      {cm64, "8E C6", "mov     es, esi"},
+      {cm64, "66 8E C6", "mov     es, si"},
+      {cm64, "48 8E C6", "mov     es, rsi"},
+      {cm32, "8E D8", "mov     ds, eax"},
+      {cm64, "8C C6", "mov     esi, es"},
+      {cm64, "8E 0E", "mov     cs, word ptr [rsi]"},
+      {cm32, "8E C9", "mov     cs, ecx"},
+      // xlat's table.
+      {cm64, "D7", "xlat    [rbx]"},
+      {cm64, "67 D7", "xlat    [ebx]"},
+      {cm32, "67 D7", "xlat    [bx]"},
+      {cm64, "64 D7", "xlat    fs:[rbx]"},
+      // Prefixes kept: lock elision, each lock, a lock or REX the instruction does not take.
+      {cm64, "F3 89 2F", "xrelease mov [rdi], ebp"},
+      {cm64, "F3 C6 07 01", "xrelease mov byte ptr [rdi], 1"},
+      {cm64, "F2 F0 01 07", "xacquire lock add [rdi], eax"},
+      {cm64, "F3 F0 0F B1 0A", "xrelease lock cmpxchg [rdx], ecx"},
+      {cm64, "F0 F0 01 07", "lock lock add [rdi], eax"},
+      {cm64, "F0 0B FB", "lock or edi, ebx"},
+      {cm64, "F0 F0 95", "lock lock xchg ebp, eax"},
+      {cm32, "F0 8A 00", "lock mov al, [eax]"},
+      {cm64, "44 C5 E9 D3 30", "vpsrlq  xmm6, xmm2, [rax]"},
   };
   ExpectTexts(cases);
 }
@@ -541,6 +618,12 @@ TEST(DisasmTest, ImmediatesAndSizedForms) {
       {cm64, "66 50", "push    ax"},
       {cm32, "66 60", "pushaw"},
       {cm32, "66 E8 10 00", "callw   +$10 ($1014)"},
+      {cm64, "66 E9 DD 00", "jmpw    +$dd ($10e1)"},
+      {cm64, "66 E8 F0 FF", "callw   -$10 ($ff4)"},
+      {cm64, "66 0F 84 01 00", "jz      +1 ($1006)"},
+      // enter without a nesting level shows the size alone.
+      {cm64, "C8 C8 0F 00", "enter   $fc8"},
+      {cm32, "C8 10 00 02", "enter   $10, $2"},
   };
   ExpectTexts(cases);
 }
@@ -747,9 +830,9 @@ struct TextParts {
   std::string mnemonic, operands;
 };
 TextParts SplitText(std::string_view text) {
-  static const char* const kPrefixes[] = {"lock", "rep",     "repz",   "repe",   "repnz",  "repne",
-                                          "bnd",  "notrack", "data16", "data32", "addr32", "cs",
-                                          "ds",   "es",      "ss",     "fs",     "gs"};
+  static const char* const kPrefixes[] = {
+      "lock",   "rep", "repz", "repe", "repnz", "repne", "bnd", "notrack",  "data16",  "data32",
+      "addr32", "cs",  "ds",   "es",   "ss",    "fs",    "gs",  "xacquire", "xrelease"};
   for (std::string_view cut : {"  ; ", "#", "<"})
     if (size_t at = text.find(cut); at != std::string_view::npos) text = text.substr(0, at);
   TextParts parts;
@@ -852,6 +935,7 @@ struct OperandContext {
   TCpuMode mode;
   uint64_t bias;    // our address of the instruction less objdump's
   int signedWidth;  // the operand size of a signed form (69, 6B, 80-83), else 0
+  bool wordTarget;  // a relative target cut to 16 bits
 };
 std::string ImmediateValue(const std::string& op, const OperandContext& c) {
   bool ok = false;
@@ -870,6 +954,7 @@ std::string ImmediateValue(const std::string& op, const OperandContext& c) {
   uint64_t v = std::stoull(NumberText(text, ok));
   if (!ok) return "bad immediate " + op;
   if (target) v -= c.bias;
+  if (target && c.wordTarget) v &= 0xFFFF;
   if (c.ours && !target && text[0] == '-' && c.signedWidth && c.signedWidth < 64)
     v &= (uint64_t{1} << c.signedWidth) - 1;
   return "#" + std::to_string(v);
@@ -967,7 +1052,14 @@ void ForEachObjdumpLine(const std::string& listing,
     entry.address = address;
     entry.length = static_cast<int>((rest.substr(0, tab).find_last_not_of(' ') + 2) / 3);
     entry.text = std::string(rest.substr(tab + 1));
-    if (entry.text.find("(bad)") == std::string::npos) visit(address, std::move(entry));
+    // "(bad)": no instruction; ".byte": one cut at the end of a symbol; "?": a segment
+    // register that does not exist (8C, 8E), which makes no instruction.
+    std::string_view t = entry.text;
+    t = t.substr(0, t.find_first_of("#<"));
+    t = t.substr(0, t.find_last_not_of(' ') + 1);
+    if (t.find("(bad)") == std::string::npos && !t.starts_with(".byte") && !t.ends_with(",?") &&
+        t.find("?,") == std::string::npos)
+      visit(address, std::move(entry));
   }
 }
 
@@ -992,6 +1084,10 @@ struct MnemonicComparison {
   std::map<std::string, std::pair<int, std::string>> differences;
 
   void Add(const TInstructionInfo& in, const ObjdumpLine& objdump) {
+    // A branch through a pointer cell that cannot be read is none (a cell only the loader
+    // fills, or bytes that are not code).
+    if (!in.IsValid && in.PPTarget) return;
+    if (SeparateWait(in, objdump)) return;
     const std::string text = InstructionText(in, false);
     const TextParts ours = SplitText(std::string_view(text).substr(text.find("   ") + 3));
     const TextParts theirs = SplitText(objdump.text);
@@ -1016,11 +1112,15 @@ struct MnemonicComparison {
                         : in.Rex & 8                         ? 64
                                                              : 32;
       const uint64_t bias = in.InstrAddr - objdump.address;
+      const bool wordTarget = in.RelTarget && in.TargetSize == 2;
       std::vector<std::string> a =
-          CanonicalOperands(theirs.operands, {false, in.Mode, bias, width}, theirMask);
+          CanonicalOperands(theirs.operands, {false, in.Mode, bias, width, wordTarget}, theirMask);
       std::vector<std::string> b =
-          CanonicalOperands(ours.operands, {true, in.Mode, bias, width}, ourMask);
+          CanonicalOperands(ours.operands, {true, in.Mode, bias, width, wordTarget}, ourMask);
       if (convention == Convention::predicate && !b.empty() && b.back()[0] == '#') b.pop_back();
+      // enter without a nesting level shows the size alone.
+      if (ours.mnemonic.starts_with("enter") && a.size() == b.size() + 1 && a.back() == "#0")
+        a.pop_back();
       auto withoutImmediates = [](std::vector<std::string> v) {
         v.erase(
             std::remove_if(v.begin(), v.end(), [](const std::string& o) { return o[0] == '#'; }),
@@ -1040,6 +1140,27 @@ struct MnemonicComparison {
       bytes << (b ? " " : "") << std::hex << std::uppercase << std::setw(2) << std::setfill('0')
             << int(in.Bytes[b]);
     d.second = bytes.str() + "  objdump: " + objdump.text + "  ours: " + text;
+  }
+  // FWAIT is an instruction of its own, with the prefixes in front of it, but before a
+  // non-waiting x87 control form. objdump joins it with an x87 instruction after it, writes
+  // its prefixes alone, or names it by the REX prefix after it; where it joins them, the
+  // instruction after the FWAIT is compared with the rest of objdump's.
+  bool SeparateWait(const TInstructionInfo& in, const ObjdumpLine& objdump) {
+    if (!in.IsValid || in.Wait || in.Bytes[in.Length - 1] != 0x9B) return false;
+    static const uint8_t kPrefixBytes[] = {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65,
+                                           0x66, 0x67, 0xF0, 0xF2, 0xF3};
+    for (int i = 0; i + 1 < in.Length; ++i)
+      if (std::find(std::begin(kPrefixBytes), std::end(kPrefixBytes), in.Bytes[i]) ==
+              std::end(kPrefixBytes) &&
+          (in.Mode != cm64 || (in.Bytes[i] & 0xF0) != 0x40))
+        return false;
+    if (objdump.length <= in.Length)
+      return SplitText(objdump.text).mnemonic.empty() &&
+             (objdump.length < in.Length || in.Length == 1);
+    TInstructionInfo next =
+        DecodeBytes(in.Bytes + in.Length, sizeof in.Bytes - in.Length, in.NextAddr, in.Mode);
+    Add(next, {objdump.text, objdump.length - in.Length, objdump.address + in.Length});
+    return true;
   }
   std::string Report() const {
     std::ostringstream out;
@@ -1172,8 +1293,6 @@ MnemonicComparison CompareSection(const SectionBytes& code,
     // An object's code starts at 0, which stands for no code: decode it where it would load.
     TInstructionInfo in =
         DecodeBytes(bytes + offset, code.bytes.size() - offset, address + 0x400000, mode);
-    // A call through a pointer cell that only the loader fills cannot be read here.
-    if (!in.IsValid && in.PPTarget) continue;
     comparison.Add(in, name);
   }
   return comparison;
