@@ -1215,10 +1215,11 @@ TEST(DisasmTest, MnemonicsMatchObjdumpOverTheTestProgram) {
   EXPECT_TRUE(comparison.differences.empty()) << comparison.Report();
 }
 
-// Every instruction of the executable sections of this program, libc, libm, libstdc++ and
-// libsqlite3, decoded where it is loaded, reads as objdump's: name, registers, memory
-// operands, immediates, opmask and length (the documented conventions apart). Minutes under
-// the sanitizers: it runs in the optimised tree.
+// Every instruction of the executable sections of this program, libc, libm, libstdc++,
+// libsqlite3 and libcrypto (hand-written vector code, and data among the code), decoded where
+// it is loaded, reads as objdump's: name, registers, memory operands, immediates, opmask and
+// length (the documented conventions apart). Minutes under the sanitizers: it runs in the
+// optimised tree.
 TEST(DisasmSweepLongTest, EveryInstructionOfTheProgramAndItsLibrariesMatchesObjdump) {
   std::vector<TModuleImage> images(1);
   ASSERT_TRUE(ModuleOfAddress(reinterpret_cast<uintptr_t>(&Decode), images[0]));
@@ -1227,6 +1228,7 @@ TEST(DisasmSweepLongTest, EveryInstructionOfTheProgramAndItsLibrariesMatchesObjd
       {"libm.so.6", "sin"},
       {"libstdc++.so.6", "_ZNSo5flushEv"},
       {"libsqlite3.so.0", "sqlite3_open"},
+      {"libcrypto.so.3", "SHA256"},
   };
   std::vector<void*> handles;
   for (const auto& [library, symbol] : libraries) {
