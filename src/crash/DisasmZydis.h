@@ -14,7 +14,8 @@ struct TZydisResult {
   ZydisDecodedInstruction ins{};
   ZydisDecodedOperand ops[ZYDIS_MAX_OPERAND_COUNT]{};
   // The bytes Zydis decoded: the instruction's less the ones left out, all of them in front
-  // of the opcode (a merged FWAIT, lock prefixes on an instruction that takes none).
+  // of the opcode (a merged FWAIT, lock prefixes on an instruction that takes none, a REX
+  // prefix before a VEX, EVEX or XOP one).
   uint8_t input[15]{};
   uint8_t dropped = 0;
   bool wait = false;         // FWAIT merged into a waiting x87 control form
