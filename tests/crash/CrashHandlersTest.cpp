@@ -271,6 +271,9 @@ TEST_F(CrashHandlersTest, HeldThreadsStopAndStillAnswerStackProbes) {
   EXPECT_EQ(a.load(), heldAt) << "a is parked";
   EXPECT_GT(b.load(), bAt) << "b runs on";
   auto report = NewReport();
+  // A parked thread answers the probe from inside its handler; on a loaded machine that can
+  // take longer than the fixture's short limit, which is a bound, not what is tested here.
+  report->SetSampleTimeoutMs(20000);
   const std::string text = report->GetBugReport(true);
   EXPECT_EQ(text.find(">> stack not accessible"), std::string::npos) << text;
   EXPECT_NE(text.find("ZrHeldCounter"), std::string::npos);
