@@ -439,12 +439,10 @@ function measure({ table, phone, me, showdown, flop, stud, turn, tournament, cro
       bad(`seat ${a.dataset.seat} bet "${a.textContent}" meets seat ${b.dataset.seat} bet "${b.textContent}"`);
   }));
   // Each bet reads as its own seat's: its centre nearer its seat (the plate or its cards)
-  // than any other seat. (Not yet stud's on a phone's wide stage, whose plan puts its bets
-  // where the rows of cards leave room: at eight seats on the small phone that may be nearer
-  // another seat.)
+  // than any other seat.
   const away = (x, y, r) => Math.hypot(Math.max(r.left - x, 0, x - r.right), Math.max(r.top - y, 0, y - r.bottom));
   const seatAway = (x, y, parts) => Math.min(...parts.filter((p) => p.kind === "plate" || p.kind.startsWith("card")).map((p) => away(x, y, box(p.e))));
-  for (const b of stud && wide ? [] : bets) {
+  for (const b of bets) {
     const r = box(b);
     const [x, y] = [r.left + r.width / 2, r.top + r.height / 2];
     const d = seatAway(x, y, seatParts.get(b.dataset.seat) || []);
@@ -453,10 +451,9 @@ function measure({ table, phone, me, showdown, flop, stud, turn, tournament, cro
     }
   }
   // And measured by the other seats' plates alone: a bet that stands apart from its own plate
-  // and cards, nearer a plate beside, reads as that seat's. (Stud's wide stage not yet, as
-  // above.)
+  // and cards, nearer a plate beside, reads as that seat's.
   const plateAway = (x, y, parts) => Math.min(...parts.filter((p) => p.kind === "plate").map((p) => away(x, y, box(p.e))));
-  for (const b of stud && wide ? [] : bets) {
+  for (const b of bets) {
     const r = box(b);
     const [x, y] = [r.left + r.width / 2, r.top + r.height / 2];
     const d = seatAway(x, y, seatParts.get(b.dataset.seat) || []);
@@ -1020,13 +1017,10 @@ const jobs = Number(process.env.ZR_JOBS) || os.availableParallelism();
 const tablesAtOnce = Number(process.env.ZR_GEOMETRY_TABLES) || Math.min(6, Math.max(2, Math.floor(jobs / 2)));
 // Tables with a fault still open: their problems are reported, not counted as a failure.
 // On the small phone his five or six cards, in two lines, lie over the board's middle cards:
-// the window does not yet draw his cards' band from the table's plan (plan.js). Upright, the
-// showdown is not yet drawn from the plan's zones: at Stud 8 a shown hand's name has stood
-// 15 px off its cards in some runs.
+// the window does not yet draw his cards' band from the table's plan (plan.js).
 const known = {
   "omaha6 7": "the small phone: his cards over the board",
   "cour 9": "the small phone: his cards over the board",
-  "stud 8": "upright showdown: a shown hand's name 15 px from its cards in some runs",
 };
 test("every part of the table is readable, tappable and uncovered at every seat count, on phones and at the desk", { concurrency: tablesAtOnce }, async (t) => {
   const only = process.env.ZR_GEOMETRY_ONLY ? new RegExp(process.env.ZR_GEOMETRY_ONLY) : null;

@@ -286,7 +286,7 @@ function planStudWide(seats, shape, ui, scale, w, room) {
       for (const corners of [0, 1, 2]) {
         for (const slivers of [true, false]) {
           // A plan that cannot leave fewer parts out of place than the least so far stops early.
-          const plan = planStudWideAs(seats, shape, ui, scale, w, within, slivers, corners, mineLines, least ? least.misses : Infinity, potFirst);
+          const plan = planStudWideAs(seats, shape, ui, scale, w, within, slivers, corners, mineLines, least ? least.misses : Infinity, potFirst, null, room);
           if (!plan.misses) return plan;
           if (!least || plan.misses < least.misses) least = plan;
         }
@@ -305,7 +305,7 @@ function planStudFew(full, live, seats, shape, ui, scale, w) {
   for (const fresh of [false, true]) {
     for (const mineLines of [0, 2, 3]) {
       for (const potFirst of [false, true]) {
-        const plan = planStudWideAs(seats, shape, ui, scale, w, full.room, full.sliver > 0, 0, mineLines, least ? least.misses : Infinity, potFirst, { ...keep, fresh });
+        const plan = planStudWideAs(seats, shape, ui, scale, w, full.room, full.sliver > 0, 0, mineLines, least ? least.misses : Infinity, potFirst, { ...keep, fresh }, full.areaRoom);
         if (!plan.misses) return plan;
         if (!least || plan.misses < least.misses) least = plan;
       }
@@ -314,7 +314,7 @@ function planStudFew(full, live, seats, shape, ui, scale, w) {
   return least;
 }
 
-function planStudWideAs(seats, shape, ui, scale, w, room, slivers, corners, mineLines, limit, potFirst = false, keep = null) {
+function planStudWideAs(seats, shape, ui, scale, w, room, slivers, corners, mineLines, limit, potFirst = false, keep = null, areaRoom = room) {
   const c = centreOf(shape);
   const h = Math.round((w * 112) / 80);
   const W = shape.stage.width;
@@ -322,6 +322,8 @@ function planStudWideAs(seats, shape, ui, scale, w, room, slivers, corners, mine
   const px = (kPhonePlate.width / 2) * ui;
   const py = (kPhonePlate.height / 2) * ui;
   const text = Math.max(13, 11.5 / scale);
+  // A bet: its chips and amount.
+  const betHalf = { x: (28 + 1.6 * text) / 2, y: 0.7 * text };
   // The action tag hangs from the plate's edge, 3 px (drawn at ui) over it: a line of its text
   // and its border. The seat's own row may lie under the tag's lower part, whose text it
   // leaves readable, not another seat's.
@@ -363,7 +365,9 @@ function planStudWideAs(seats, shape, ui, scale, w, room, slivers, corners, mine
   const plates = points.map((pt) => rect(pt.x - px, pt.y - py, 2 * px, 2 * py));
   // The tag, centred under (or over) the plate, as wide as the widest ("Bring in").
   const tagHalf = Math.min(px, 2.6 * text);
-  const tags = points.map((pt, p) => rect(pt.x - tagHalf, tagAbove[p] ? pt.y - py - tag : pt.y + py, 2 * tagHalf, tag));
+  // His own beside his plate, toward the right, where under it would leave the table area.
+  const tagBeside = points[0].y + py + tag > H + areaRoom.y;
+  const tags = points.map((pt, p) => (p === 0 && tagBeside ? rect(pt.x + px + 4, pt.y - tag / 2, 2 * tagHalf, tag) : rect(pt.x - tagHalf, tagAbove[p] ? pt.y - py - tag : pt.y + py, 2 * tagHalf, tag)));
   const fixed = [...plates, ...tags];
   if (cards < 7) {
     const bw = w + 3;
@@ -443,7 +447,7 @@ function planStudWideAs(seats, shape, ui, scale, w, room, slivers, corners, mine
   // of place, or each seat's first place clear of those chosen before it).
   const rows = [];
   const order = Array.from({ length: seats - 1 }, (_, k) => k + 1).filter(holds).sort((u, v) => candidates[u].length - candidates[v].length);
-  const finish = (chosen, most) => finishStudWide(chosen, most, pot, { seats, shape, w, h, gap, text, downs, points, plates, tags, taken, mine, meets, inside, rect, bounds, holds });
+  const finish = (chosen, most) => finishStudWide(chosen, most, pot, { seats, shape, w, h, gap, sliver, text, betHalf, downs, points, plates, tags, taken, mine, meets, inside, rect, bounds, holds });
   let budget = 20000;
   let tries = 12;
   let best = null;
@@ -476,7 +480,10 @@ function planStudWideAs(seats, shape, ui, scale, w, room, slivers, corners, mine
     const rest = finish(rows, limit - misses);
     best = { ...rest, misses: rest.misses + misses, rows };
   }
-  return { w, h, gap, sliver, cards, downs, mine, rows: best.rows, lines: best.lines, bets: best.bets, points, tagAbove, misses: best.misses, pot: best.pot, room, tag, ownTag };
+  // (What the plan's zones are made of: see studplan.js.)
+  const shared = cards < 7 ? fixed[fixed.length - 1] : null;
+  const potBox = best.pot ? studPotAt(best.pot.x, best.pot.y, text) : null;
+  return { w, h, gap, sliver, cards, downs, mine, rows: best.rows, lines: best.lines, bets: best.bets, points, tagAbove, misses: best.misses, pot: best.pot, room, tag, ownTag, plates, tags, shared, potBox, betHalf, areaRoom, tagBeside };
 }
 
 // The places a pot and a shown hand's down cards are tried at, nearest first, by size.
@@ -506,7 +513,7 @@ function studPotPlace(taken, { shape, text, inside, meets, bounds }) {
 // The rest of a stud plan round its rows: the pot (unless `given`, placed before the rows),
 // the bets and the down cards shown at the showdown, and how many of them found no place;
 // once that reaches `most`, only the count.
-function finishStudWide(rows, most, given, { seats, shape, w, h, gap, text, downs, points, plates, tags, taken: fixed, mine, meets, inside, rect, bounds, holds }) {
+function finishStudWide(rows, most, given, { seats, shape, w, h, gap, sliver, text, betHalf, downs, points, plates, tags, taken: fixed, mine, meets, inside, rect, bounds, holds }) {
   const c = centreOf(shape);
   const W = shape.stage.width;
   const H = shape.stage.height;
@@ -518,25 +525,43 @@ function finishStudWide(rows, most, given, { seats, shape, w, h, gap, text, down
   pot ??= { x: c.x, y: c.y - 110 };
   taken.push(potAt(pot.x, pot.y));
   // A bet at the point clear of everything nearest a third of the way from its seat to the
-  // middle.
-  const bw = 28 + 1.6 * text;
-  const bh = 1.4 * text;
+  // middle, of those that read as its seat's: nearer its own plate or cards than any other
+  // seat's plate or row (by a few pixels: a drawn box is not the planned one to the pixel).
+  // Its own row counts only as far as third street draws it (its slivers and first up card),
+  // another's as the whole row. Where no such point is clear, the nearest clear one, counted
+  // out of place.
+  const bw = 2 * betHalf.x;
+  const bh = 2 * betHalf.y;
+  const near = (x, y, r) => Math.hypot(Math.max(r.left - x, 0, x - r.right), Math.max(r.top - y, 0, y - r.bottom));
+  const early = (p) => {
+    if (p === 0) return rect(mine.box.left, mine.box.top, Math.min(3, mine.perLine) * (w + gap) - gap, h);
+    return rows[p] ? rect(rows[p].left, rows[p].top, downs * sliver + w, h) : null;
+  };
+  const ownParts = Array.from({ length: seats }, (_, p) => [plates[p], ...(holds(p) && early(p) ? [early(p)] : [])]);
+  const otherParts = Array.from({ length: seats }, (_, p) => [plates[p], ...(p === 0 ? [mine.box] : rows[p] ? [rows[p]] : [])]);
+  const owned = (x, y, p) => {
+    const d = Math.min(...ownParts[p].map((r) => near(x, y, r)));
+    for (let q = 0; q < seats; ++q) if (q !== p && otherParts[q].some((r) => near(x, y, r) <= d + 4)) return false;
+    return true;
+  };
   const bets = [];
   const betBoxes = [];
   for (let p = 0; p < seats; ++p) {
     const pt = points[p];
     const want = { x: pt.x + (c.x - pt.x) / 3, y: pt.y + (c.y - pt.y) / 3 };
     let best = null;
-    // The points of a 10-px grid (whole pixels, so the box tried is the one drawn), tried in
-    // rings round the one nearest the wanted point until no nearer one is left: the same
-    // point a scan of the whole grid finds (of equally near ones, the leftmost, then the
-    // highest), at a fraction of the cost.
-    const x0 = Math.ceil(bw / 2);
-    const y0 = Math.ceil(bh / 2);
-    const nx = Math.floor((W - bw / 2 - x0) / 10);
-    const ny = Math.floor((H - bh / 2 - y0) / 10);
+    let clear = null;
+    // The points of a 10-px grid over the table area (whole pixels, so the box tried is the
+    // one drawn), tried in rings round the one nearest the wanted point until no nearer one
+    // is left: the same point a scan of the whole grid finds (of equally near ones, the
+    // leftmost, then the highest), at a fraction of the cost.
+    const x0 = Math.ceil(bounds[0] + bw / 2);
+    const y0 = Math.ceil(bounds[1] + bh / 2);
+    const nx = Math.floor((bounds[2] - bw / 2 - x0) / 10);
+    const ny = Math.floor((bounds[3] - bh / 2 - y0) / 10);
     const ci = Math.min(Math.max(Math.round((want.x - x0) / 10), 0), nx);
     const cj = Math.min(Math.max(Math.round((want.y - y0) / 10), 0), ny);
+    const better = (o, x, y, d) => !o || d < o.d || (d === o.d && (x < o.x || (x === o.x && y < o.y)));
     for (let r = 0; r <= Math.max(nx, ny); ++r) {
       if (best && 10 * r - 5 > best.d) break;
       for (let i = Math.max(ci - r, 0); i <= Math.min(ci + r, nx); ++i) {
@@ -545,14 +570,17 @@ function finishStudWide(rows, most, given, { seats, shape, w, h, gap, text, down
           const x = x0 + 10 * i;
           const y = y0 + 10 * j;
           const d = Math.hypot(x - want.x, y - want.y);
-          if (best && (d > best.d || (d === best.d && (x > best.x || (x === best.x && y > best.y))))) continue;
+          if (!better(best, x, y, d) && !(!best && better(clear, x, y, d))) continue;
           const box = rect(x - bw / 2, y - bh / 2, bw, bh);
-          if (!taken.some((o) => meets(o, box)) && !betBoxes.some((o) => meets(o, box))) best = { x, y, box, d };
+          if (taken.some((o) => meets(o, box)) || betBoxes.some((o) => meets(o, box))) continue;
+          if (owned(x, y, p)) {
+            if (better(best, x, y, d)) best = { x, y, box, d };
+          } else if (better(clear, x, y, d)) clear = { x, y, box, d };
         }
       }
     }
     if (!best && ++misses >= most) return { misses };
-    best ??= { x: Math.round(want.x), y: Math.round(want.y), box: rect(want.x - bw / 2, want.y - bh / 2, bw, bh) };
+    best ??= clear ?? { x: Math.round(want.x), y: Math.round(want.y), box: rect(want.x - bw / 2, want.y - bh / 2, bw, bh) };
     bets[p] = { x: best.x, y: best.y };
     betBoxes.push(best.box);
   }

@@ -442,6 +442,8 @@ function buildSeat(win, s, p, at, mine) {
   if (wide) box.classList.add("zt-phoneseat");
   // A stud seat moved into a bottom corner shows its tag over its plate.
   if (wide && m.isStud() && win.studPlan().tagAbove[p]) box.classList.add("zt-top");
+  // The bottom seat's beside its plate where under it would leave the table area.
+  if (wide && m.isStud() && p === 0 && win.studPlan().tagBeside) box.classList.add("zt-tagbeside");
   box.setAttribute("data-seat", String(s));
   // On the tall stage the side seats lie near its edges: their plates shrink to the room
   // between the seat and the edge (the style sheet takes the smaller of this and --zt-ui).
@@ -1470,6 +1472,16 @@ export function nameShownHands(win) {
     left: Math.min(...rs.map((r) => r.left)), right: Math.max(...rs.map((r) => r.right)),
     top: Math.min(...rs.map((r) => r.top)), bottom: Math.max(...rs.map((r) => r.bottom)),
   });
+  // Cards that share a line (lie level with each other), each line's box.
+  const rowsOf = (rs) => {
+    const rows = [];
+    for (const r of rs) {
+      const row = rows.find((o) => o.some((q) => q.top < r.bottom && r.top < q.bottom));
+      if (row) row.push(r);
+      else rows.push([r]);
+    }
+    return rows.map(span);
+  };
   // All that each hand reads of the page first, its tag set and measured after, for every
   // hand at once: the page is laid out a few times in all, not a few times a hand.
   const tags = hands.map(({ s, box, hand }) => {
@@ -1479,11 +1491,14 @@ export function nameShownHands(win) {
     // The drawn size of one of the hand's pixels: the stage's scale times the hand's own.
     const f = first && first.offsetWidth ? rectOf(first).width / first.offsetWidth : 1;
     const own = span(cards);
-    // A stud tag may also touch the hand's up cards, which lie apart.
+    // A stud tag may also touch the hand's up cards, which lie apart. Its cards lie in rows
+    // (upright two of four and three, the down cards at both ends), so it touches each row's
+    // down cards or up cards: a box round cards of two rows has an empty corner, where a name
+    // touching the box stood 15 px from every card.
     const ups = stud ? [...hand.querySelectorAll(".zt-card:not(.zt-downcard)")].filter((c) => isFaceUp(Number(c.dataset.card))).map(rectOf) : [];
     // A hand laid three and one may also have its name beside the lone card.
     const lone = hand.classList.contains("zt-trio") ? cards.slice(3) : [];
-    const boxes = ups.length ? [own, span(ups)] : lone.length ? [own, span(lone)] : [own];
+    const boxes = stud ? [...rowsOf(cards), ...rowsOf(ups)] : lone.length ? [own, span(lone)] : [own];
     // His plate counts only where the hand leaves it in sight.
     const others = plates.filter((p) => p.seat !== box || !meets(p.r, own)).map((p) => p.r);
     // Another seat's cards, with a margin: a tag touching them too would read as theirs.

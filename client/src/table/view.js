@@ -11,6 +11,7 @@ import { helperText } from "./hands.js";
 import { formatAmount } from "./format.js";
 import { unmaskCards, unmaskHelper } from "./mask.js";
 import { el } from "../dom.js";
+import { studTablePlan } from "./studplan.js";
 import {
   DialogStack, confirmDialog, openMessage, openBuyIn, openAddChips, openLeave, openRotate,
   openSettings, openReplay, openRules6, openMixedChoice, openPassword, openChop,
@@ -636,7 +637,7 @@ export class TableWindow {
       if (cards[6] !== kNoCard) seventh = true;
     }
     const room = { x: this.spare, y: this.spareY };
-    return studWidePlan(n, this.shape, this.ui, this.scale, readableCardWidth(this.scale), room, live.sort((a, b) => a - b), seventh);
+    return studTablePlan({ shape: this.shape, scale: this.scale, ui: this.ui, room }, n, live.sort((a, b) => a - b), seventh);
   }
 
   // Upright, the top of his own cards where every bet stays above them: stud's fixed box, and
