@@ -105,8 +105,10 @@ function(zr_add_tests name)
   zr_gcc_check(${name}_tests LIBS ${libs} GTest::gtest_main GTest::gmock
                INCLUDES ${CMAKE_SOURCE_DIR}/tests
                DEFINES ZR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZR_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  if(TARGET pokercorvane7 AND NOT ARG_LIBS)
-    add_dependencies(${name}_tests pokercorvane7)  # start-up tests run the real program
+  # Start-up tests run the real program; the concurrency suites of a ThreadSanitizer tree
+  # start none.
+  if(TARGET pokercorvane7 AND NOT ARG_LIBS AND NOT ZR_SANITIZE STREQUAL "thread")
+    add_dependencies(${name}_tests pokercorvane7)
   endif()
   if(ZR_SANITIZE)
     # The libraries under test keep their instrumented optimised build; the test code
