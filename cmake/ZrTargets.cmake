@@ -1,15 +1,18 @@
 include(${CMAKE_CURRENT_LIST_DIR}/ZrUnitySkip.cmake)
 
-# Unity builds (batches of sources compiled as one file) for the sanitizer trees and for every
-# tree's test programs: they compile the shared headers once per batch instead of once per
-# file. The optimised tree's libraries and program stay one file each, so a missing include
-# still fails there. Files that cannot share a batch are listed in ZrUnitySkip.cmake.
-option(ZR_UNITY_BUILD "Unity builds for sanitizer trees and test programs" ON)
+# Unity builds (batches of sources compiled as one file): the shared headers are parsed, and
+# their inline functions optimised, once per batch instead of once per file. Every tree's
+# libraries and test programs use them; -DZR_UNITY_LIBRARIES=OFF compiles each library file
+# alone, as the clang sanitizer tree does, so that a missing include still fails somewhere.
+# Files that cannot share a batch are listed in ZrUnitySkip.cmake.
+option(ZR_UNITY_BUILD "Unity builds for libraries and test programs" ON)
+option(ZR_UNITY_LIBRARIES "Unity builds for the libraries as well as the test programs" ON)
+set(ZR_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
 option(ZR_TEST_PCH "Precompiled standard and GoogleTest headers for clang's test programs" ON)
 function(zr_unity target enable)
   if(enable AND ZR_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
-                                               UNITY_BUILD_BATCH_SIZE 8)
+                                               UNITY_BUILD_BATCH_SIZE ${ZR_UNITY_BATCH_SIZE})
   endif()
 endfunction()
 
@@ -24,7 +27,7 @@ function(zr_add_library name)
   endif()
   add_library(zr_${name} STATIC ${srcs})
   target_include_directories(zr_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  zr_unity(zr_${name} ${ZR_SANITIZE})
+  zr_unity(zr_${name} ${ZR_UNITY_LIBRARIES})
   target_link_libraries(zr_${name} PUBLIC ${ARG_DEPS})
   if(ZR_FUZZ)
     # Coverage for the fuzz targets, which link these libraries; test code goes without.
@@ -102,8 +105,10 @@ function(zr_add_tests name)
   zr_gcc_check(${name}_tests LIBS ${libs} GTest::gtest_main GTest::gmock
                INCLUDES ${CMAKE_SOURCE_DIR}/tests
                DEFINES ZR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZR_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  if(TARGET pokercorvane7 AND NOT ARG_LIBS)
-    add_dependencies(${name}_tests pokercorvane7)  # start-up tests run the real program
+  # Start-up tests run the real program; the concurrency suites of a ThreadSanitizer tree
+  # start none.
+  if(TARGET pokercorvane7 AND NOT ARG_LIBS AND NOT ZR_SANITIZE STREQUAL "thread")
+    add_dependencies(${name}_tests pokercorvane7)
   endif()
   if(ZR_SANITIZE)
     # The libraries under test keep their instrumented optimised build; the test code
@@ -135,6 +140,6 @@ function(zr_add_testing_library)
     set(srcs ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()
   add_library(zr_testing STATIC ${srcs})
-  zr_unity(zr_testing ${ZR_SANITIZE})
+  zr_unity(zr_testing ${ZR_UNITY_LIBRARIES})
   target_link_libraries(zr_testing PUBLIC zr_service)
 endfunction()

@@ -56,22 +56,6 @@ set(ZR_UNITY_SKIP
     src/tournaments/TourneyLevels.cpp  # Since()
     src/tournaments/TourneyTableHand.cpp  # Money(), Texts()
     src/tournaments/TourneyTableHistory.cpp  # Texts()
-    tests/accounts/AccountSettingsTest.cpp  # C()
-    tests/accounts/AccountsStoreTest.cpp  # C()
-    tests/accounts/HouseAccountsTest.cpp  # C()
-    tests/admin/AccountFilesTest.cpp  # Field(), Lines()
-    tests/admin/ConsoleFilesTest.cpp  # Field(), Lines(), ReadAll()
-    tests/admin/ConsoleOverNetworkTest.cpp  # Field()
-    tests/admin/ConsoleScenarioTest.cpp  # Field(), Lines()
-    tests/admin/GameFilesTest.cpp  # Field(), Lines()
-    tests/admin/GameGridTest.cpp  # EditFields(), Field(), Items(), Lines()
-    tests/admin/LanguageCommandsTest.cpp  # Field(), Lines(), ReadAll()
-    tests/admin/ListCommandsTest.cpp  # Field(), Items(), Lines()
-    tests/admin/LoginTest.cpp  # Field()
-    tests/admin/PushesTest.cpp  # Field()
-    tests/admin/ServerFilesTest.cpp  # Field(), Items()
-    tests/admin/SystemCommandsTest.cpp  # Field(), Lines()
-    tests/api/APISystemTest.cpp  # C()
     tests/api/CallbacksTest.cpp  # Names() as the alias Names of other files
     tests/cards/SHA256Test.cpp  # Hex()
     tests/foundation/TextUtilsTest.cpp  # TempDir as test::TempDir of other files
@@ -79,22 +63,12 @@ set(ZR_UNITY_SKIP
     tests/crash/StackTraceTest.cpp  # Lines()
     tests/ring/RingCommandsTest.cpp  # ScopedSetting
     tests/service/SessionsViewTest.cpp  # Field()
-    tests/service/TourneyCrashRecoveryTest.cpp  # C()
     tests/tablecore/PotsPropertyTest.cpp  # U
     tests/tablecore/PotsTest.cpp  # Describe()
     tests/tablecore/ShowdownEvalTest.cpp  # U
     tests/tablecore/ShowdownTest.cpp  # Describe()
     tests/tournaments/ICMChopTest.cpp  # FakeTable as in TourneyTestSupport.h
-    tests/tournaments/TournamentObjectTest.cpp  # C()
-    tests/tournaments/TourneyChopTest.cpp  # C(), Cents()
-    tests/tournaments/TourneyCrashListsTest.cpp  # C(), Cents()
-    tests/tournaments/TourneyDirectorTest.cpp  # kUnit
-    tests/tournaments/TourneyLevelsTest.cpp  # kUnit
-    tests/tournaments/TourneyPacketsTest.cpp  # C()
-    tests/tournaments/TourneyRegistrationTest.cpp  # kUnit
-    tests/tournaments/TourneyRequestsTest.cpp  # kUnit
     tests/tournaments/TourneyResultsTest.cpp  # C(), ReadAll()
-    tests/tournaments/TourneyServerTest.cpp  # kUnit
     tests/tournaments/TourneyTablePotsTest.cpp  # C()
 )
 foreach(f ${ZR_UNITY_SKIP})

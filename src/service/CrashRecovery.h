@@ -4,9 +4,9 @@
 // back what it lists. Runs once at service start, after the stores are loaded (the load has
 // already brought the files up to date with the committed crash lists) and before any
 // table or listener can start.
-namespace zr {
-
 #include <string>
+
+namespace zr {
 
 // Pays back every "*.dat" file of the folder and answers the number of entries refunded.
 // A file is set aside (".rec") before its credits are applied and removed only once the

@@ -10,11 +10,10 @@
 #include "foundation/TextUtils.h"
 #include "platform/Clock.h"
 #include "support/AccountAnswers.h"
+#include "support/Amounts.h"
 
 namespace zr::test {
 namespace {
-
-constexpr Currency C(int64_t units) { return units * kCurrencyUnit; }
 
 using AccountDataTest = AccountsTest;
 

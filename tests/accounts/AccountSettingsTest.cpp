@@ -12,11 +12,10 @@
 #include "foundation/LangSettings.h"
 #include "platform/Clock.h"
 #include "support/AccountAnswers.h"
+#include "support/Amounts.h"
 
 namespace zr::test {
 namespace {
-
-constexpr Currency C(int64_t units) { return units * kCurrencyUnit; }
 
 class AccountSettingsTest : public AccountsTest {
  protected:

@@ -28,12 +28,11 @@
 #include "foundation/StoreHealth.h"
 #include "foundation/Text.h"
 #include "platform/Clock.h"
+#include "support/Amounts.h"
 #include "support/FullStore.h"
 
 namespace zr::test {
 namespace {
-
-constexpr Currency C(int64_t units) { return units * kCurrencyUnit; }
 
 using Rows = std::vector<std::vector<std::string>>;
 

@@ -11,11 +11,10 @@
 #include "accounts/Accounts.h"
 #include "accounts/HouseAccounts.h"
 #include "foundation/Money.h"
+#include "support/Amounts.h"
 
 namespace zr::test {
 namespace {
-
-constexpr Currency C(int64_t units) { return units * kCurrencyUnit; }
 
 using HouseAccountsTest = AccountsTest;
 

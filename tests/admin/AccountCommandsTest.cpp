@@ -13,24 +13,12 @@
 #include "admin/SettingsGrid.h"
 #include "foundation/Money.h"
 #include "support/AccountAnswers.h"
+#include "support/Amounts.h"
 #include "support/DroppedTable.h"
 #include "support/StoreNotSaving.h"
 
 namespace zr::test {
 namespace {
-
-std::string Field(const std::string& json, const std::string& name) {
-  return ParseJSONObject(json).Values(name);
-}
-std::string Items(const std::string& json, const std::string& name) {
-  TStringList l = ParseJSONArray(Field(json, name));
-  std::string out;
-  for (int i = 0; i < l.Count(); ++i) out += (i ? "|" : "") + l[i];
-  return out;
-}
-std::string Lines(const std::string& json) { return Items(json, "Message"); }
-
-Currency Cents(int64_t c) { return c * kCurrencyUnit / 100; }
 
 // The editor's Keys and Values: every edit row but the password, defaults unless given.
 std::string EditFields(const std::map<std::string, std::string>& values) {

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,26 @@
 #include "support/SettingOverride.h"
 
 namespace zr::test {
+
+// A field of a console answer (a JSON object).
+inline std::string Field(const std::string& json, const std::string& name) {
+  return ParseJSONObject(json).Values(name);
+}
+// A field holding a JSON array, its items joined with "|".
+inline std::string Items(const std::string& json, const std::string& name) {
+  TStringList l = ParseJSONArray(Field(json, name));
+  std::string out;
+  for (int i = 0; i < l.Count(); ++i) out += (i ? "|" : "") + l[i];
+  return out;
+}
+// The lines of an answer's message, joined with "|".
+inline std::string Lines(const std::string& json) { return Items(json, "Message"); }
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream b;
+  b << in.rdbuf();
+  return b.str();
+}
 
 // A connection whose input the test fills and whose output it reads.
 class FakeLink : public TAdminLink, public TConnContext {

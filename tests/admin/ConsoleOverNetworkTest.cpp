@@ -15,10 +15,6 @@
 namespace zr::test {
 namespace {
 
-std::string Field(const std::string& json, const std::string& name) {
-  return ParseJSONObject(json).Values(name);
-}
-
 class OnePlayer : public TPlayerSessionsView {
  public:
   std::vector<std::string> killed;

@@ -19,16 +19,6 @@
 namespace zr::test {
 namespace {
 
-std::string Field(const std::string& json, const std::string& name) {
-  return ParseJSONObject(json).Values(name);
-}
-std::string Lines(const std::string& json) {
-  TStringList l = ParseJSONArray(Field(json, "Message"));
-  std::string out;
-  for (int i = 0; i < l.Count(); ++i) out += (i ? "|" : "") + l[i];
-  return out;
-}
-
 // The editor's answer sent back with some values replaced.
 std::string EditFrom(const std::string& request, const std::map<std::string, std::string>& values) {
   const TStringList keys = ParseJSONArray(Field(request, "Key"));

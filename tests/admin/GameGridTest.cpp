@@ -17,17 +17,6 @@
 namespace zr::test {
 namespace {
 
-std::string Field(const std::string& json, const std::string& name) {
-  return ParseJSONObject(json).Values(name);
-}
-std::string Items(const std::string& json, const std::string& name) {
-  TStringList l = ParseJSONArray(Field(json, name));
-  std::string out;
-  for (int i = 0; i < l.Count(); ++i) out += (i ? "|" : "") + l[i];
-  return out;
-}
-std::string Lines(const std::string& json) { return Items(json, "Message"); }
-
 std::vector<std::string> Drain(TGUIUpdate& q) {
   std::vector<std::string> out;
   std::string a, k;
@@ -37,7 +26,7 @@ std::vector<std::string> Drain(TGUIUpdate& q) {
 
 // The editor's Keys and Values for a settings object's rows, with some values replaced.
 template <class Settings>
-std::string EditFields(const std::map<std::string, std::string>& values) {
+std::string GameEditFields(const std::map<std::string, std::string>& values) {
   Settings st;
   st.ResetDefaults();
   TStringList keys, vals;
@@ -191,17 +180,17 @@ TEST_F(GameGridTest, EditorAddsRenamesAndRefusesTakenNames) {
   EXPECT_EQ(vals[keys.IndexOf("Creator")], "Administrator");
   EXPECT_EQ(ParseJSONArray(Field(req, "Type")).Count(), keys.Count());
 
-  a.Cmd("RingGamesEdit",
-        R"("Action":"Add",)" + EditFields<TRingSettings>({{"GameID", "Oak"}, {"Creator", "Zed"}}));
+  a.Cmd("RingGamesEdit", R"("Action":"Add",)" + GameEditFields<TRingSettings>(
+                                                    {{"GameID", "Oak"}, {"Creator", "Zed"}}));
   EXPECT_EQ(Field(a.Last(), "Command"), "RingGamesEditOk");
   ASSERT_TRUE(RingGameList().IsObject("Oak"));
   // The Administrator may write the Creator row.
   EXPECT_EQ(RingGameList().GetKey<TRingGame>("Oak")->Creator(), "Zed");
   EXPECT_EQ(Drain(RingGamesGUIQueue()).front(), "Add:Oak");
-  a.Cmd("RingGamesEdit", R"("Action":"Add",)" + EditFields<TRingSettings>({{"GameID", "OAK"}}));
+  a.Cmd("RingGamesEdit", R"("Action":"Add",)" + GameEditFields<TRingSettings>({{"GameID", "OAK"}}));
   EXPECT_EQ(Lines(a.Last()), "Ring game already exists: OAK");
   a.Cmd("RingGamesEdit",
-        R"("Action":"Add",)" + EditFields<TRingSettings>({{"GameID", "Bad"}, {"Seats", "x"}}));
+        R"("Action":"Add",)" + GameEditFields<TRingSettings>({{"GameID", "Bad"}, {"Seats", "x"}}));
   EXPECT_NE(Lines(a.Last()), "");
   EXPECT_FALSE(RingGameList().IsObject("Bad"));
 
@@ -221,7 +210,7 @@ TEST_F(GameGridTest, EditorAddsRenamesAndRefusesTakenNames) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.newID);
     a.Cmd("RingGamesEdit", std::string(R"("Action":"Edit","Tables":[")") + k.table + "\"]," +
-                               EditFields<TRingSettings>({{"GameID", k.newID}}));
+                               GameEditFields<TRingSettings>({{"GameID", k.newID}}));
     const std::string last = a.Last();
     if (*k.reply) {
       EXPECT_EQ(Lines(last), k.reply);
@@ -244,9 +233,10 @@ TEST_F(GameGridTest, EditorAddsRenamesAndRefusesTakenNames) {
 TEST_F(GameGridTest, DefinitionsTheStoreRefusesChangeNothing) {
   Console a;
   LoginAdministrator(a);
-  a.Cmd("RingGamesEdit", R"("Action":"Add",)" + EditFields<TRingSettings>({{"GameID", "Oak"}}));
+  a.Cmd("RingGamesEdit", R"("Action":"Add",)" + GameEditFields<TRingSettings>({{"GameID", "Oak"}}));
   ASSERT_EQ(Field(a.Last(), "Command"), "RingGamesEditOk");
-  a.Cmd("TournamentsEdit", R"("Action":"Add",)" + EditFields<TTrnySettings>({{"GameID", "Cup"}}));
+  a.Cmd("TournamentsEdit",
+        R"("Action":"Add",)" + GameEditFields<TTrnySettings>({{"GameID", "Cup"}}));
   ASSERT_EQ(Field(a.Last(), "Command"), "TournamentsEditOk");
   for (const char* file : {"RingGames.db", "Tournaments.db"}) {
     TSQLite3Database db;
@@ -266,16 +256,19 @@ TEST_F(GameGridTest, DefinitionsTheStoreRefusesChangeNothing) {
     std::string args, reply;
   };
   const Case cases[] = {
-      {"RingGamesEdit", R"("Action":"Add",)" + EditFields<TRingSettings>({{"GameID", "Refused"}}),
+      {"RingGamesEdit",
+       R"("Action":"Add",)" + GameEditFields<TRingSettings>({{"GameID", "Refused"}}),
        "RingGames.db cannot be written: refused"},
       {"RingGamesEdit",
        R"("Action":"Edit","Tables":["Oak"],)" +
-           EditFields<TRingSettings>({{"GameID", "Refused"}, {"Seats", seats}}),
+           GameEditFields<TRingSettings>({{"GameID", "Refused"}, {"Seats", seats}}),
        "RingGames.db cannot be written: refused"},
-      {"TournamentsEdit", R"("Action":"Add",)" + EditFields<TTrnySettings>({{"GameID", "Refused"}}),
+      {"TournamentsEdit",
+       R"("Action":"Add",)" + GameEditFields<TTrnySettings>({{"GameID", "Refused"}}),
        "Tournaments.db cannot be written: refused"},
       {"TournamentsEdit",
-       R"("Action":"Edit","Tables":["Cup"],)" + EditFields<TTrnySettings>({{"GameID", "Refused"}}),
+       R"("Action":"Edit","Tables":["Cup"],)" +
+           GameEditFields<TTrnySettings>({{"GameID", "Refused"}}),
        "Tournaments.db cannot be written: refused"},
   };
   const int oakSeats = RingGameList().GetKey<TRingGame>("Oak")->Seats();
@@ -312,8 +305,8 @@ TEST_F(GameGridTest, NewDefinitionBelongsToAnAdministratorWhoMayNotWriteTheCreat
   Console c;
   LoginAccount(c, "Rita");
   c.Queued();
-  c.Cmd("RingGamesEdit",
-        R"("Action":"Add",)" + EditFields<TRingSettings>({{"GameID", "Oak"}, {"Creator", "Zed"}}));
+  c.Cmd("RingGamesEdit", R"("Action":"Add",)" + GameEditFields<TRingSettings>(
+                                                    {{"GameID", "Oak"}, {"Creator", "Zed"}}));
   EXPECT_EQ(Field(c.Last(), "Command"), "RingGamesEditOk");
   ZRHold<TRingGame> oak = RingGameList().GetKey<TRingGame>("Oak");
   ASSERT_TRUE(oak);
@@ -339,14 +332,14 @@ TEST_F(GameGridTest, EditOfSeveralNeedsThemOfflineAndKeepsTheirNames) {
 
   a.Cmd("RingGamesEdit",
         R"("Action":"Edit","Tables":["Oak","Elm","Gone"],)" +
-            EditFields<TRingSettings>({{"GameID", "Same"}, {"Description", "new"}}));
+            GameEditFields<TRingSettings>({{"GameID", "Same"}, {"Description", "new"}}));
   EXPECT_EQ(Lines(a.Last()), "Elm is online");
   ZRHold<TRingGame> oak = RingGameList().GetKey<TRingGame>("Oak");
   EXPECT_EQ(oak->GameID(), "Oak");
   EXPECT_EQ(oak->Description(), "new");
   elm->SetGameStatus(rsClosed);
   a.Cmd("RingGamesEdit", R"("Action":"Edit","Tables":["Oak","Elm","Gone"],)" +
-                             EditFields<TRingSettings>({{"Description", "newer"}}));
+                             GameEditFields<TRingSettings>({{"Description", "newer"}}));
   auto q = a.Queued();
   ASSERT_EQ(q.size(), 2u);
   EXPECT_EQ(Field(q[0], "Command"), "RingGamesEditOk");

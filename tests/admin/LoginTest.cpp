@@ -10,10 +10,6 @@
 namespace zr::test {
 namespace {
 
-std::string Field(const std::string& json, const std::string& name) {
-  return ParseJSONObject(json).Values(name);
-}
-
 TEST_F(AdminTest, AdministratorLoginRotatesTheHashAndWritesTheRegistryFile) {
   Console c;
   c.Cmd("AdminLoginRequest", "\"UserName\":\" ADMINISTRATOR \"");

@@ -11,10 +11,6 @@
 namespace zr::test {
 namespace {
 
-std::string Field(const std::string& json, const std::string& name) {
-  return ParseJSONObject(json).Values(name);
-}
-
 // Two player sessions, one logged in.
 class FakePlayers : public TPlayerSessionsView {
  public:

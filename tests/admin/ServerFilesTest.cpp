@@ -9,16 +9,7 @@
 namespace zr::test {
 namespace {
 
-std::string Field(const std::string& json, const std::string& name) {
-  return ParseJSONObject(json).Values(name);
-}
 // An array field as its items joined by "|".
-std::string Items(const std::string& json, const std::string& name) {
-  TStringList l = ParseJSONArray(Field(json, name));
-  std::string out;
-  for (int i = 0; i < l.Count(); ++i) out += (i ? "|" : "") + l[i];
-  return out;
-}
 
 class ServerFilesTest : public AdminTest {
  protected:

@@ -14,17 +14,6 @@
 namespace zr::test {
 namespace {
 
-std::string Field(const std::string& json, const std::string& name) {
-  return ParseJSONObject(json).Values(name);
-}
-std::string Items(const std::string& json, const std::string& name) {
-  TStringList l = ParseJSONArray(Field(json, name));
-  std::string out;
-  for (int i = 0; i < l.Count(); ++i) out += (i ? "|" : "") + l[i];
-  return out;
-}
-std::string Lines(const std::string& json) { return Items(json, "Message"); }
-
 class SystemCommandsTest : public AdminTest {
  protected:
   void SetUp() override {

@@ -16,6 +16,7 @@
 #include "foundation/SysSettings.h"
 #include "ring/RingGames.h"
 #include "support/AccountAnswers.h"
+#include "support/Amounts.h"
 #include "support/DroppedTable.h"
 #include "support/PlayerDataNotSaving.h"
 #include "support/RingGameTestAccess.h"
@@ -23,8 +24,6 @@
 
 namespace zr::test {
 namespace {
-
-constexpr Currency C(int64_t units) { return units * kCurrencyUnit; }
 
 class AccountCommands : public APITest {
  protected:

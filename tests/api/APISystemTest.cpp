@@ -14,11 +14,10 @@
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 #include "net/Listeners.h"
+#include "support/Amounts.h"
 
 namespace zr::test {
 namespace {
-
-constexpr Currency C(int64_t units) { return units * kCurrencyUnit; }
 
 class SystemCommands : public APITest {
  protected:

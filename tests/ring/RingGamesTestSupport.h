@@ -17,12 +17,11 @@
 #include "ring/PlayerServices.h"
 #include "ring/RingGameSettings.h"
 #include "ring/RingGames.h"
+#include "support/Amounts.h"
 #include "support/RecordingPlayerServices.h"
 #include "support/RingGameTestAccess.h"
 
 namespace zr::test {
-
-constexpr Currency C(int64_t units) { return units * kCurrencyUnit; }
 
 class RingTest : public AccountsTest {
  protected:

@@ -11,12 +11,12 @@
 #include "accounts/CrashLists.h"
 #include "foundation/Money.h"
 #include "service/CrashRecovery.h"
+#include "support/Amounts.h"
 
 namespace zr::test {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr Currency C(int64_t units) { return units * kCurrencyUnit; }
 
 class CrashRecoveryTest : public AccountsTest {
  protected:

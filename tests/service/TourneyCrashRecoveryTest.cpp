@@ -13,6 +13,7 @@
 #include "accounts/CrashLists.h"
 #include "foundation/Money.h"
 #include "service/CrashRecovery.h"
+#include "support/Amounts.h"
 #include "tournaments/TournamentSettings.h"
 #include "tournaments/Tournaments.h"
 #include "tournaments/TourneyCrashLists.h"
@@ -21,7 +22,6 @@ namespace zr::test {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr Currency C(int64_t units) { return units * kCurrencyUnit; }
 
 class TourneyCrashRecoveryTest : public AccountsTest {
  protected:

@@ -10,14 +10,13 @@
 #include "foundation/Money.h"
 #include "platform/Clock.h"
 #include "ring/PlayerServices.h"
+#include "support/Amounts.h"
 #include "support/TourneyTableTestAccess.h"
 #include "tournaments/ICMChop.h"
 #include "tournaments/TournamentTestSupport.h"
 
 namespace zr::test {
 namespace {
-
-constexpr Currency C(int64_t units) { return units * kCurrencyUnit; }
 
 // Records what reaches the players; the logged-in players have a session.
 class RecordingServices : public TNullPlayerServices {

@@ -8,6 +8,7 @@
 #include "foundation/DateText.h"
 #include "foundation/GameTypes.h"
 #include "foundation/Money.h"
+#include "support/Amounts.h"
 #include "tournaments/TournamentTestSupport.h"
 
 namespace zr::test {
@@ -15,8 +16,6 @@ namespace {
 
 using TournamentObjectTest = TournamentTest;
 using TournamentObjectConcurrencyTest = TournamentTest;
-
-constexpr Currency C(int64_t units) { return units * kCurrencyUnit; }
 
 TEST_F(TournamentObjectTest, CreateStartsOfflineWithAResetRun) {
   TTournamentPtr t = TTournament::Create("Quiet", "");

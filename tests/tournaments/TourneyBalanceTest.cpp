@@ -2,18 +2,17 @@
 #include <gtest/gtest.h>
 
 #include "TourneyTestSupport.h"
+#include "support/Amounts.h"
 
 namespace zr::test {
 namespace {
-
-constexpr Currency kUnit = 10000;
 
 class BalanceTest : public TourneyTest {
  protected:
   // n players started on their tables, then the tables' seats rearranged to counts.
   TTournamentPtr Started(int n, int seats = 9) {
     TTournamentPtr t = NewTournament("Bal");
-    t->SetBuyIn(10 * kUnit);
+    t->SetBuyIn(C(10));
     t->SetEntryFee(0);
     t->SetBounty(0);
     t->SetSeatsPerTable(seats);
@@ -22,7 +21,7 @@ class BalanceTest : public TourneyTest {
     t->SetGameStatus(tsRegistering);
     t->SetGraphicID("g");
     t->SetGraphicFinalID("final");
-    RegisterAll(*t, Names(n), 100 * kUnit);
+    RegisterAll(*t, Names(n), C(100));
     EXPECT_TRUE(CheckStart(*t));
     t->SetGameStatus(tsPlaying);
     return t;
@@ -205,54 +204,54 @@ TEST_F(BalanceTest, EqualBustsArePlacedByChipsAtTheStartOfTheHand) {
   UnseatPlayers(*t, {a, b});
   EXPECT_EQ(b->Place, 5);
   EXPECT_EQ(a->Place, 4);
-  EXPECT_EQ(GetAccount(b->Player)->Balance(), 90 * kUnit + 2 * kUnit);
-  EXPECT_EQ(GetAccount(a->Player)->Balance(), 90 * kUnit + 3 * kUnit);
+  EXPECT_EQ(GetAccount(b->Player)->Balance(), C(90) + C(2));
+  EXPECT_EQ(GetAccount(a->Player)->Balance(), C(90) + C(3));
   EXPECT_EQ(Books(), before);
   EXPECT_TRUE(t->MoneyPaid());
 }
 
 TEST_F(BalanceTest, AbortedRunSharesTheUnpaidPrizes) {
   TTournamentPtr t = Started(3);
-  t->SetEntryFee(1 * kUnit);
+  t->SetEntryFee(C(1));
   t->SetPayoutFractions(false);
-  t->MinPrize = kUnit;
-  t->Prizes[1] = 50 * kUnit;
-  t->Prizes[2] = 30 * kUnit;
-  t->Prizes[3] = 20 * kUnit;
-  HouseAccounts().IncTourneyBalance(70 * kUnit, "test");  // the pool beyond the buy-ins
-  HouseAccounts().IncFeeBalance(3 * kUnit, "test");
-  for (const auto& p : t->PlayerList) GetAccount(p->Player)->IncFees(1 * kUnit);
+  t->MinPrize = C(1);
+  t->Prizes[1] = C(50);
+  t->Prizes[2] = C(30);
+  t->Prizes[3] = C(20);
+  HouseAccounts().IncTourneyBalance(C(70), "test");  // the pool beyond the buy-ins
+  HouseAccounts().IncFeeBalance(C(3), "test");
+  for (const auto& p : t->PlayerList) GetAccount(p->Player)->IncFees(C(1));
   const Currency tourney = HouseAccounts().TourneyBalance();
   AbortPayout(*t);
   EXPECT_EQ(t->PlayersRemaining(), 0);
   for (const auto& p : t->FinishedList) {
     EXPECT_EQ(p->Place, 1);
-    EXPECT_EQ(p->Winnings, 34 * kUnit);
-    EXPECT_EQ(GetAccount(p->Player)->Balance(), 90 * kUnit + 34 * kUnit);
+    EXPECT_EQ(p->Winnings, C(34));
+    EXPECT_EQ(GetAccount(p->Player)->Balance(), C(90) + C(34));
     EXPECT_EQ(GetAccount(p->Player)->TFees(), 0);
   }
-  EXPECT_EQ(HouseAccounts().TourneyBalance(), tourney - 99 * kUnit);
+  EXPECT_EQ(HouseAccounts().TourneyBalance(), tourney - C(99));
   EXPECT_EQ(HouseAccounts().FeeBalance(), 0);
 }
 
 TEST_F(BalanceTest, AbortedRunRefundsOnlyFeesThatWerePaid) {
   TTournamentPtr t = NewTournament("Tix");
-  t->SetBuyIn(10 * kUnit);
-  t->SetEntryFee(1 * kUnit);
+  t->SetBuyIn(C(10));
+  t->SetEntryFee(C(1));
   t->SetTicket("T1");
   t->SetStartReason(srAdmin);
   t->SetGameStatus(tsRegistering);
-  auto a = AddAccount("Ann", 100 * kUnit);
+  auto a = AddAccount("Ann", C(100));
   a->AddTicket("T1", "test");
-  AddAccount("Bob", 100 * kUnit);
+  AddAccount("Bob", C(100));
   RegisterPlayer(*t, "Ann", false, 0, false, false);
   RegisterPlayer(*t, "Bob", false, 0, false, false);
   ASSERT_TRUE(CheckStart(*t));
   const Currency before = Books();
   AbortPayout(*t);
   // One paying entry: a pool of 10 shared by two; the fee goes back to Bob only.
-  EXPECT_EQ(a->Balance(), 100 * kUnit + 5 * kUnit);
-  EXPECT_EQ(GetAccount("Bob")->Balance(), 89 * kUnit + 5 * kUnit + 1 * kUnit);
+  EXPECT_EQ(a->Balance(), C(100) + C(5));
+  EXPECT_EQ(GetAccount("Bob")->Balance(), C(89) + C(5) + C(1));
   EXPECT_EQ(HouseAccounts().FeeBalance(), 0);
   EXPECT_EQ(HouseAccounts().TourneyBalance(), 0);
   EXPECT_EQ(Books(), before);

@@ -7,13 +7,12 @@
 
 #include "foundation/GameTypes.h"
 #include "foundation/Money.h"
+#include "support/Amounts.h"
 #include "tournaments/TourneyChop.h"
 
 namespace zr::test {
 namespace {
 
-constexpr Currency C(int64_t units) { return units * kCurrencyUnit; }
-constexpr Currency Cents(int64_t cents) { return cents * (kCurrencyUnit / 100); }
 constexpr Currency kWhole = kCurrencyUnit;       // MinPrize with PayoutFractions off
 constexpr Currency kCent = kCurrencyUnit / 100;  // MinPrize with PayoutFractions on
 

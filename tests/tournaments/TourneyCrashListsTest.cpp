@@ -7,14 +7,12 @@
 
 #include "accounts/AccountsStore.h"
 #include "accounts/CrashLists.h"
+#include "support/Amounts.h"
 #include "tournaments/TournamentTestSupport.h"
 #include "tournaments/TourneyCrashLists.h"
 
 namespace zr::test {
 namespace {
-
-constexpr Currency C(int64_t units) { return units * kCurrencyUnit; }
-constexpr Currency Cents(int64_t cents) { return cents * (kCurrencyUnit / 100); }
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -7,11 +7,10 @@
 #include <thread>
 
 #include "TourneyTestSupport.h"
+#include "support/Amounts.h"
 
 namespace zr::test {
 namespace {
-
-constexpr Currency kUnit = 10000;
 
 class DirectorTest : public TourneyTest {
  protected:
@@ -26,8 +25,8 @@ class DirectorTest : public TourneyTest {
   }
   TTournamentPtr SitAndGo(int maxEntrants = 2) {
     TTournamentPtr t = NewTournament("SNG");
-    t->SetBuyIn(10 * kUnit);
-    t->SetEntryFee(1 * kUnit);
+    t->SetBuyIn(C(10));
+    t->SetEntryFee(C(1));
     t->SetBounty(0);
     t->SetMaxEntrants(maxEntrants);
     t->SetMinPlayers(2);
@@ -52,7 +51,7 @@ class DirectorTest : public TourneyTest {
     return cond();
   }
   void Register(TTournament& t, const std::string& name, const std::string& command = "Register") {
-    if (!GetAccount(name)) AddAccount(name, 100 * kUnit);
+    if (!GetAccount(name)) AddAccount(name, C(100));
     TTourneyCommand c;
     c.Command = command;
     c.Player = name;
@@ -103,12 +102,12 @@ TEST_F(DirectorTest, StopWhileRegisteringRefundsAndCloses) {
   junk.Command = "Dance";
   QueueTourneyCommand(*t, junk);
   ASSERT_TRUE(Eventually([&] { return t->WaitCount() == 2 && TourneyQueueEmpty(*t); }));
-  EXPECT_EQ(HouseAccounts().TourneyBalance(), 20 * kUnit);
+  EXPECT_EQ(HouseAccounts().TourneyBalance(), C(20));
   StopGame(*t, "admin");
   ASSERT_TRUE(Eventually([&] { return t->GameStatus() == tsClosed; }));
   EXPECT_EQ(HouseAccounts().TourneyBalance(), 0);
   EXPECT_EQ(HouseAccounts().FeeBalance(), 0);
-  EXPECT_EQ(GetAccount("Ann")->Balance(), 100 * kUnit);
+  EXPECT_EQ(GetAccount("Ann")->Balance(), C(100));
   EXPECT_TRUE(stops_.empty()) << "no run, no results block";
   ShutDownDirector(*t);
 }
@@ -116,7 +115,7 @@ TEST_F(DirectorTest, StopWhileRegisteringRefundsAndCloses) {
 TEST_F(DirectorTest, SitAndGoRunsToTheEndAndReopens) {
   TTournamentPtr t = SitAndGo();
   ASSERT_TRUE(StartGame(*t, "admin"));
-  const Currency before = 200 * kUnit;
+  const Currency before = C(200);
   Register(*t, "Ann");
   Register(*t, "Bob");
   ASSERT_TRUE(Eventually([&] { return t->GameStatus() == tsPlaying; }));
@@ -133,7 +132,7 @@ TEST_F(DirectorTest, SitAndGoRunsToTheEndAndReopens) {
   EXPECT_EQ(stops_[0].find("(Abort)"), std::string::npos);
   // The winner took the whole pool; the house kept the fees.
   EXPECT_EQ(HouseAccounts().TourneyBalance(), 0);
-  EXPECT_EQ(HouseAccounts().FeeBalance(), 2 * kUnit);
+  EXPECT_EQ(HouseAccounts().FeeBalance(), C(2));
   EXPECT_EQ(HouseAccounts().PlayerBalance() + HouseAccounts().FeeBalance(), before);
   EXPECT_EQ(t->Tables, 1);
   ShutDownDirector(*t);
@@ -151,7 +150,7 @@ TEST_F(DirectorTest, LastRunClosesAfterItsReset) {
   PlayToTheEnd(*t);
   ASSERT_TRUE(Eventually([&] { return t->GameStatus() == tsClosed; }));
   EXPECT_EQ(t->WaitCount(), 0);
-  EXPECT_EQ(GetAccount("Cy")->Balance(), 100 * kUnit);
+  EXPECT_EQ(GetAccount("Cy")->Balance(), C(100));
   ShutDownDirector(*t);
 }
 
@@ -168,7 +167,7 @@ TEST_F(DirectorTest, StopDuringPlayAbortsAndPaysTheRemainingPlayers) {
   EXPECT_NE(stops_[0].find(" (Abort)"), std::string::npos);
   EXPECT_EQ(Announced().back(), "Tournament cancelled");
   // 30 in the pool shared by three, fees back: nothing stays with the house.
-  EXPECT_EQ(GetAccount("Ann")->Balance(), 100 * kUnit);
+  EXPECT_EQ(GetAccount("Ann")->Balance(), C(100));
   EXPECT_EQ(HouseAccounts().TourneyBalance(), 0);
   EXPECT_EQ(HouseAccounts().FeeBalance(), 0);
   ShutDownDirector(*t);
@@ -236,7 +235,7 @@ TEST_F(DirectorTest, AFailingDirectorRefundsItsRegistrants) {
   ShutDownDirector(*t);
   EXPECT_EQ(HouseAccounts().TourneyBalance(), 0);
   EXPECT_EQ(HouseAccounts().FeeBalance(), 0);
-  EXPECT_EQ(GetAccount("P10")->Balance(), 100 * kUnit);
+  EXPECT_EQ(GetAccount("P10")->Balance(), C(100));
   bool logged = false;
   for (const auto& e : Errors())
     logged = logged || e.find("Tournament error for SNG") != std::string::npos;

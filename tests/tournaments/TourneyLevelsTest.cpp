@@ -4,11 +4,10 @@
 
 #include "TourneyTestSupport.h"
 #include "platform/Clock.h"
+#include "support/Amounts.h"
 
 namespace zr::test {
 namespace {
-
-constexpr Currency kUnit = 10000;
 
 class LevelsTest : public TourneyTest {
  protected:
@@ -39,8 +38,8 @@ class LevelsTest : public TourneyTest {
   // A running tournament of n players on the fake tables, play just begun.
   TTournamentPtr Running(int n, int levelMinutes = 10) {
     TTournamentPtr t = NewTournament("Clock");
-    t->SetBuyIn(10 * kUnit);
-    t->SetEntryFee(1 * kUnit);
+    t->SetBuyIn(C(10));
+    t->SetEntryFee(C(1));
     t->SetSeatsPerTable(9);
     t->SetMaxEntrants(100);
     t->SetBounty(0);
@@ -51,7 +50,7 @@ class LevelsTest : public TourneyTest {
     t->SetStartReason(srAdmin);
     t->SetGameStatus(tsRegistering);
     ParseBlinds(*t);
-    RegisterAll(*t, Names(n), 100 * kUnit);
+    RegisterAll(*t, Names(n), C(100));
     EXPECT_TRUE(CheckStart(*t));
     t->SetGameStatus(tsPlaying);
     t->SetLevel(1);
@@ -197,7 +196,7 @@ TEST_F(LevelsTest, RebuysEndAtTheBreakOrBySynchronisation) {
                                    : "Add-on period now active until end of 1-minute break";
     EXPECT_NE(std::find(a.begin(), a.end(), begin), a.end());
     EXPECT_EQ(t->RebuyCount(), 1);
-    EXPECT_EQ(t->PrizePool, 12 * 10 * kUnit + t->RebuyCost());
+    EXPECT_EQ(t->PrizePool, 12 * C(10) + t->RebuyCost());
     ClearMessages();
   }
 }
@@ -221,7 +220,7 @@ TEST_F(LevelsTest, APrizePaidBeforeTheRebuysEndOpensNoAddOnPeriod) {
     // The last hands before the rebuys end pay the first prize; then the tables stop.
     std::thread lastHands([&] {
       while (t->GameStatus() != c.waitingIn) std::this_thread::yield();
-      AwardPrize(*t, "P1", "", 30 * kUnit);
+      AwardPrize(*t, "P1", "", C(30));
       AllTables(*t, &FakeTable::Break, true);
       AllTables(*t, &FakeTable::Sync, true);
     });
@@ -304,14 +303,14 @@ TEST_F(LevelsTest, NoShowsAreRemovedAndRefunded) {
   EXPECT_EQ(removed[0]->KO, "[removed]");
   EXPECT_EQ(t->NoShowCount(), 2);
   EXPECT_EQ(t->PlayersRemaining(), 2);
-  EXPECT_EQ(GetAccount(removed[0]->Player)->Balance(), 100 * kUnit);
-  EXPECT_EQ(HouseAccounts().TourneyBalance(), 20 * kUnit);
-  EXPECT_EQ(HouseAccounts().FeeBalance(), 2 * kUnit);
-  EXPECT_EQ(t->PrizePool, 20 * kUnit);
+  EXPECT_EQ(GetAccount(removed[0]->Player)->Balance(), C(100));
+  EXPECT_EQ(HouseAccounts().TourneyBalance(), C(20));
+  EXPECT_EQ(HouseAccounts().FeeBalance(), C(2));
+  EXPECT_EQ(t->PrizePool, C(20));
   EXPECT_FALSE(t->EjectNoShows());
   ASSERT_EQ(Callbacks().size(), 1u);
   EXPECT_EQ(Callbacks()[0][3].second, "NoShowsRemoved");
-  EXPECT_EQ(Books() - before, 400 * kUnit) << "only the four new accounts' money";
+  EXPECT_EQ(Books() - before, C(400)) << "only the four new accounts' money";
 }
 
 // A removed no-show takes the place just above the players left and wins nothing there: the

@@ -8,13 +8,12 @@
 #include "foundation/Money.h"
 #include "foundation/Text.h"
 #include "players/GameList.h"
+#include "support/Amounts.h"
 #include "tournaments/TournamentTestSupport.h"
 #include "tournaments/TourneyPackets.h"
 
 namespace zr::test {
 namespace {
-
-constexpr Currency C(int64_t units) { return units * kCurrencyUnit; }
 
 class TourneyPacketsTest : public TournamentTest {
  protected:

@@ -9,15 +9,14 @@
 #include "accounts/AccountsStore.h"
 #include "accounts/BalanceBound.h"
 #include "foundation/Money.h"
+#include "support/Amounts.h"
 
 namespace zr::test {
 namespace {
 
-constexpr Currency kUnit = 10000;  // one currency unit
-
 class RegistrationTest : public TourneyTest {
  protected:
-  TTournamentPtr Make(Currency buyIn = 10 * kUnit, Currency fee = 1 * kUnit) {
+  TTournamentPtr Make(Currency buyIn = C(10), Currency fee = C(1)) {
     TTournamentPtr t = NewTournament("Daily");
     t->SetBuyIn(buyIn);
     t->SetEntryFee(fee);
@@ -50,14 +49,13 @@ TEST_F(RegistrationTest, EntryRuleMatrix) {
     const char* amount;
   };
   const Case cases[] = {
-      {"ticket, not required", true, false, false, 50 * kUnit, true, 0, 0, "0+0|T1", "0+T1"},
-      {"ticket, not required, funded", true, false, true, 50 * kUnit, true, 0, 0, "0+0|T1", "0+T1"},
-      {"ticket required and funded", true, true, true, 50 * kUnit, true, 0, 0, "0+0|T1", "0+T1"},
-      {"ticket required, not funded", true, true, false, 50 * kUnit, true, 11 * kUnit, 0, "10+1|T1",
-       "11+T1"},
-      {"no ticket, required", false, true, false, 50 * kUnit, false, 0, 0, "", ""},
-      {"no ticket, money", false, false, false, 50 * kUnit, true, 11 * kUnit, 0, "10+1", "11"},
-      {"no ticket, too poor", false, false, false, 10 * kUnit, false, 0, 0, "", ""},
+      {"ticket, not required", true, false, false, C(50), true, 0, 0, "0+0|T1", "0+T1"},
+      {"ticket, not required, funded", true, false, true, C(50), true, 0, 0, "0+0|T1", "0+T1"},
+      {"ticket required and funded", true, true, true, C(50), true, 0, 0, "0+0|T1", "0+T1"},
+      {"ticket required, not funded", true, true, false, C(50), true, C(11), 0, "10+1|T1", "11+T1"},
+      {"no ticket, required", false, true, false, C(50), false, 0, 0, "", ""},
+      {"no ticket, money", false, false, false, C(50), true, C(11), 0, "10+1", "11"},
+      {"no ticket, too poor", false, false, false, C(10), false, 0, 0, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,9 +75,9 @@ TEST_F(RegistrationTest, EntryRuleMatrix) {
     RegisterPlayer(*t, "Ann", true, 0, false, false);
     EXPECT_EQ(t->WaitCount(), c.registered ? 1 : 0);
     EXPECT_EQ(a->Balance(), c.balance - c.paid);
-    EXPECT_EQ(HouseAccounts().TourneyBalance(), c.paid ? 10 * kUnit : 0);
-    EXPECT_EQ(HouseAccounts().FeeBalance(), c.paid ? 1 * kUnit : 0);
-    EXPECT_EQ(a->TFees(), c.paid ? 1 * kUnit : 0);
+    EXPECT_EQ(HouseAccounts().TourneyBalance(), c.paid ? C(10) : 0);
+    EXPECT_EQ(HouseAccounts().FeeBalance(), c.paid ? C(1) : 0);
+    EXPECT_EQ(a->TFees(), c.paid ? C(1) : 0);
     EXPECT_EQ(a->HasTicket("T1"), c.holds && !c.registered ? 1 : c.ticketsLeft);
     EXPECT_EQ(Books(), before) << "money created or lost";
     EXPECT_EQ(t->CrashRegList.Values("Ann"), c.crashLine);
@@ -98,15 +96,15 @@ TEST_F(RegistrationTest, EntryRuleMatrix) {
 
 TEST_F(RegistrationTest, RefusalsLeaveEverythingAsItWas) {
   TTournamentPtr t = Make();
-  AddAccount("Ann", 50 * kUnit);
+  AddAccount("Ann", C(50));
   RegisterPlayer(*t, "Ann", true, 0, false, false);
   RegisterPlayer(*t, "ann", true, 0, false, false);
   RegisterPlayer(*t, "Ghost", true, 0, false, false);  // no account: ignored silently
   t->SetLastGame(true);
-  AddAccount("Bob", 50 * kUnit);
+  AddAccount("Bob", C(50));
   RegisterPlayer(*t, "Bob", true, 0, false, false);
   EXPECT_EQ(t->WaitCount(), 1);
-  EXPECT_EQ(GetAccount("Bob")->Balance(), 50 * kUnit);
+  EXPECT_EQ(GetAccount("Bob")->Balance(), C(50));
   const auto m = Messages();
   ASSERT_EQ(m.size(), 3u);
   EXPECT_EQ(m[0], "Ann: You are registered for Daily in position 1 of 100.");
@@ -116,19 +114,19 @@ TEST_F(RegistrationTest, RefusalsLeaveEverythingAsItWas) {
 
 TEST_F(RegistrationTest, NegativeBalanceAllowedOnlyWhenAsked) {
   TTournamentPtr t = Make();
-  auto a = AddAccount("Ann", 5 * kUnit);
+  auto a = AddAccount("Ann", C(5));
   RegisterPlayer(*t, "Ann", false, 0, false, false);
   EXPECT_EQ(t->WaitCount(), 0);
-  EXPECT_EQ(a->Balance(), 5 * kUnit);
+  EXPECT_EQ(a->Balance(), C(5));
   RegisterPlayer(*t, "Ann", false, 0, false, true);
   EXPECT_EQ(t->WaitCount(), 1);
-  EXPECT_EQ(a->Balance(), -6 * kUnit);
+  EXPECT_EQ(a->Balance(), -C(6));
 }
 
 TEST_F(RegistrationTest, OverflowMessage) {
   TTournamentPtr t = Make();
   t->SetMaxEntrants(2);
-  RegisterAll(*t, Names(3), 50 * kUnit);
+  RegisterAll(*t, Names(3), C(50));
   EXPECT_EQ(Messages().back(),
             "P3: Warning: Daily is full with 2 players. You are registered in the overflow at #3.");
 }
@@ -136,16 +134,16 @@ TEST_F(RegistrationTest, OverflowMessage) {
 TEST_F(RegistrationTest, UnregisterRefundsAndRenumbers) {
   TTournamentPtr t = Make();
   t->Tables = 1;
-  RegisterAll(*t, Names(5), 50 * kUnit);
+  RegisterAll(*t, Names(5), C(50));
   const Currency before = Books();
   ClearMessages();
   ClearRecorders();
   ScopedSetting cb(vtCallbackEnable, "Yes"), cbu(vtCallbackTourneyUnregister, "Yes");
   UnregisterPlayer(*t, "P3 *", 0);
-  EXPECT_EQ(GetAccount("P3")->Balance(), 50 * kUnit);
+  EXPECT_EQ(GetAccount("P3")->Balance(), C(50));
   EXPECT_EQ(GetAccount("P3")->TFees(), 0);
-  EXPECT_EQ(HouseAccounts().TourneyBalance(), 40 * kUnit);
-  EXPECT_EQ(HouseAccounts().FeeBalance(), 4 * kUnit);
+  EXPECT_EQ(HouseAccounts().TourneyBalance(), C(40));
+  EXPECT_EQ(HouseAccounts().FeeBalance(), C(4));
   EXPECT_FALSE(t->CrashRegList.HasName("P3"));
   ASSERT_EQ(Callbacks().size(), 1u);
   EXPECT_EQ(Amount(Callbacks()[0]), "11");
@@ -171,7 +169,7 @@ TEST_F(RegistrationTest, UnregisterRefundsAndRenumbers) {
 TEST_F(RegistrationTest, TicketEntrantGetsTicketBack) {
   TTournamentPtr t = Make();
   t->SetTicket("T1");
-  auto a = AddAccount("Ann", 50 * kUnit);
+  auto a = AddAccount("Ann", C(50));
   a->AddTicket("T1", "test");
   RegisterPlayer(*t, "Ann", false, 0, false, false);
   EXPECT_EQ(a->HasTicket("T1"), 0);
@@ -179,7 +177,7 @@ TEST_F(RegistrationTest, TicketEntrantGetsTicketBack) {
   ClearRecorders();
   UnregisterPlayer(*t, "Ann", 0);
   EXPECT_EQ(a->HasTicket("T1"), 1);
-  EXPECT_EQ(a->Balance(), 50 * kUnit);
+  EXPECT_EQ(a->Balance(), C(50));
   EXPECT_EQ(t->TicketPlayers.Count(), 0);
   EXPECT_EQ(Amount(Callbacks().at(0)), "0+T1");
 }
@@ -188,12 +186,12 @@ TEST_F(RegistrationTest, TicketEntrantGetsTicketBack) {
 // refunds are refused with the tables' text and move nothing; a free entry still goes in.
 TEST_F(RegistrationTest, PaidEntriesAndRefundsRefusedWhileTheStoreCannotSave) {
   TTournamentPtr t = Make();
-  AddAccount("Ann", 50 * kUnit);
+  AddAccount("Ann", C(50));
   RegisterPlayer(*t, "Ann", true, 0, false, false);
   ASSERT_EQ(t->WaitCount(), 1);
   StopSaving();
-  auto ann = AddAccount("Ann", 39 * kUnit);
-  auto bob = AddAccount("Bob", 50 * kUnit);
+  auto ann = AddAccount("Ann", C(39));
+  auto bob = AddAccount("Bob", C(50));
   bob->AddTicket("T1", "test");
   ClearMessages();
   const std::string refused = kMoneyNotSavedText;
@@ -207,8 +205,8 @@ TEST_F(RegistrationTest, PaidEntriesAndRefundsRefusedWhileTheStoreCannotSave) {
             (std::vector<std::string>{"Bob: " + refused, "Ann: " + refused, "Bob: " + refused}));
   EXPECT_EQ(t->WaitCount(), 1);
   EXPECT_TRUE(t->Waiting.HasName("Ann"));
-  EXPECT_EQ(ann->Balance(), 39 * kUnit);
-  EXPECT_EQ(bob->Balance(), 50 * kUnit);
+  EXPECT_EQ(ann->Balance(), C(39));
+  EXPECT_EQ(bob->Balance(), C(50));
   EXPECT_EQ(bob->HasTicket("T1"), 1);
   t->SetTicket("");
   t->SetTicketRequired(false);
@@ -216,7 +214,7 @@ TEST_F(RegistrationTest, PaidEntriesAndRefundsRefusedWhileTheStoreCannotSave) {
   t->SetEntryFee(0);
   RegisterPlayer(*t, "Bob", true, 0, false, false);
   EXPECT_EQ(t->WaitCount(), 2);
-  EXPECT_EQ(bob->Balance(), 50 * kUnit);
+  EXPECT_EQ(bob->Balance(), C(50));
 }
 
 TEST_F(RegistrationTest, StartCheckReasonsInOrder) {
@@ -247,7 +245,7 @@ TEST_F(RegistrationTest, StartCheckReasonsInOrder) {
     t->SetMinPlayers(c.minPlayers);
     t->SetStartReason(c.preset);
     const auto names = Names(c.registrants);
-    RegisterAll(*t, names, 50 * kUnit);
+    RegisterAll(*t, names, C(50));
     for (int v = 0; v < c.votes; ++v) SetStartVote(*t, names[static_cast<size_t>(v)], "Yes", 0);
     const bool started = CheckStart(*t);
     EXPECT_EQ(started, c.expected != srNone);
@@ -259,7 +257,7 @@ TEST_F(RegistrationTest, StartCheckReasonsInOrder) {
 TEST_F(RegistrationTest, TwentyFivePlayersSitNineEightEight) {
   TTournamentPtr t = Make();
   t->SetStartReason(srAdmin);
-  RegisterAll(*t, Names(25), 50 * kUnit);
+  RegisterAll(*t, Names(25), C(50));
   ASSERT_TRUE(CheckStart(*t));
   EXPECT_EQ(t->Tables, 3);
   EXPECT_EQ(Table(1).Players(true), 9);
@@ -268,7 +266,7 @@ TEST_F(RegistrationTest, TwentyFivePlayersSitNineEightEight) {
   EXPECT_EQ(t->Entrants(), 25);
   EXPECT_EQ(t->WaitCount(), 0);
   EXPECT_TRUE(t->CrashRegList.Empty());
-  EXPECT_EQ(t->PrizePool, 250 * kUnit);
+  EXPECT_EQ(t->PrizePool, C(250));
   for (const auto& p : t->PlayerList) {
     EXPECT_TRUE(p->NoShow);
     EXPECT_EQ(p->Chips, t->StartingChips());
@@ -282,7 +280,7 @@ TEST_F(RegistrationTest, OverflowStaysForTheNextRun) {
   TTournamentPtr t = Make();
   t->SetMaxEntrants(10);
   t->SetStartReason(srAdmin);
-  RegisterAll(*t, Names(12), 50 * kUnit);
+  RegisterAll(*t, Names(12), C(50));
   ASSERT_TRUE(CheckStart(*t));
   EXPECT_EQ(t->PlayerList.size(), 10u);
   EXPECT_EQ(t->Waiting.Names(0), "P11");
@@ -301,7 +299,7 @@ TEST_F(RegistrationTest, SeededSeatingIsReproducible) {
       state = state * 1103515245u + 12345u;
       return static_cast<int>((state >> 8) % static_cast<uint32_t>(n));
     };
-    RegisterAll(*t, Names(20), 50 * kUnit);
+    RegisterAll(*t, Names(20), C(50));
     EXPECT_TRUE(CheckStart(*t));
     std::vector<std::string> out;
     for (const auto& p : t->PlayerList)
@@ -320,7 +318,7 @@ TEST_F(RegistrationTest, SeededSeatingIsReproducible) {
 TEST_F(RegistrationTest, VanishedAccountIsSkippedAtTheStart) {
   TTournamentPtr t = Make();
   t->SetStartReason(srAdmin);
-  RegisterAll(*t, Names(3), 50 * kUnit);
+  RegisterAll(*t, Names(3), C(50));
   AccountList().RemoveKey("P2");
   ASSERT_TRUE(CheckStart(*t));
   EXPECT_EQ(t->Entrants(), 2);
@@ -340,19 +338,18 @@ TEST_F(RegistrationTest, MoneyWithNoAccountGoesToMaster) {
     Currency toMaster;
   };
   const Case cases[] = {
-      {"the start", false, [](TTournament& t) { EXPECT_TRUE(CheckStart(t)); }, 11 * kUnit},
-      {"unregistration", false, [](TTournament& t) { UnregisterPlayer(t, "P2", 0); }, 11 * kUnit},
-      {"whole-list unregistration", false, [](TTournament& t) { UnregisterPlayers(t); },
-       11 * kUnit},
+      {"the start", false, [](TTournament& t) { EXPECT_TRUE(CheckStart(t)); }, C(11)},
+      {"unregistration", false, [](TTournament& t) { UnregisterPlayer(t, "P2", 0); }, C(11)},
+      {"whole-list unregistration", false, [](TTournament& t) { UnregisterPlayers(t); }, C(11)},
       {"no-show removal", true,
        [](TTournament& t) {
          for (const auto& p : t.PlayerList) p->NoShow = p->Player == "P2";
          t.SetEjectNoShows(true);
          EXPECT_EQ(ProcessNoShows(t, *t.Director->ActiveTables.front()).size(), 1u);
        },
-       11 * kUnit},
-      {"a prize", true, [](TTournament& t) { AwardPrize(t, "P2", "", 30 * kUnit); }, 30 * kUnit},
-      {"an aborted run", true, [](TTournament& t) { AbortPayout(t); }, 11 * kUnit},
+       C(11)},
+      {"a prize", true, [](TTournament& t) { AwardPrize(t, "P2", "", C(30)); }, C(30)},
+      {"an aborted run", true, [](TTournament& t) { AbortPayout(t); }, C(11)},
   };
   for (const bool atBound : {false, true})
     for (const Case& c : cases) {
@@ -361,7 +358,7 @@ TEST_F(RegistrationTest, MoneyWithNoAccountGoesToMaster) {
       if (atBound && c.name == std::string("the start")) continue;
       TTournamentPtr t = Make();
       t->SetStartReason(srAdmin);
-      RegisterAll(*t, Names(3), 50 * kUnit);
+      RegisterAll(*t, Names(3), C(50));
       if (c.started) {
         ASSERT_TRUE(CheckStart(*t));
       }
@@ -395,7 +392,7 @@ TEST_F(RegistrationTest, MoneyWithNoAccountGoesToMaster) {
 TEST_F(RegistrationTest, TheFirstPrizeAnnouncesAfterTheLock) {
   TTournamentPtr t = Make();
   t->SetStartReason(srAdmin);
-  RegisterAll(*t, Names(3), 50 * kUnit);
+  RegisterAll(*t, Names(3), C(50));
   ASSERT_TRUE(CheckStart(*t));
   t->SetRebuyPeriod(true);
   t->SetLateRegPeriod(true);
@@ -431,15 +428,15 @@ TEST_F(RegistrationTest, LateEntryPenaltyReentryAndBonusCap) {
   t->SetLatePenalty(-50);
   t->SetMaxReentries(1);
   t->SetBonusTicket("Bonus");
-  RegisterAll(*t, Names(2), 50 * kUnit);
+  RegisterAll(*t, Names(2), C(50));
   ASSERT_TRUE(CheckStart(*t));
   t->SetGameStatus(tsPlaying);
   t->SetLateRegPeriod(true);
   t->SetTrnyStart(GetTickCount());
   clock.Advance(30 * 60000);
-  AddAccount("L1", 50 * kUnit);
-  AddAccount("L2", 50 * kUnit);
-  auto l3 = AddAccount("L3", 50 * kUnit);
+  AddAccount("L1", C(50));
+  AddAccount("L2", C(50));
+  auto l3 = AddAccount("L3", C(50));
   l3->AddTicket("Bonus95000", "test");
   ASSERT_TRUE(LateRegister(*t, "L1", true, 0, false, false, false));
   clock.Advance(1000);
@@ -457,7 +454,7 @@ TEST_F(RegistrationTest, LateEntryPenaltyReentryAndBonusCap) {
   EXPECT_EQ(l3->HasTicket("Bonus95000"), 0);
   EXPECT_EQ(t->Entrants(), 5);
   EXPECT_EQ(t->LateEntrants(), 3);
-  EXPECT_EQ(t->PrizePool, 50 * kUnit);
+  EXPECT_EQ(t->PrizePool, C(50));
   EXPECT_FALSE(LateRegister(*t, "L1", true, 0, false, false, false));
   EXPECT_EQ(Messages().back(), "L1: You are already seated at Daily");
 
@@ -480,11 +477,11 @@ TEST_F(RegistrationTest, LateEntryOpensTheLowestFreeTableWhenAllAreFull) {
   TTournamentPtr t = Make();
   t->SetSeatsPerTable(2);
   t->SetStartReason(srAdmin);
-  RegisterAll(*t, Names(4), 50 * kUnit);
+  RegisterAll(*t, Names(4), C(50));
   ASSERT_TRUE(CheckStart(*t));
   t->SetGameStatus(tsPlaying);
   t->SetLateRegPeriod(true);
-  AddAccount("Late", 50 * kUnit);
+  AddAccount("Late", C(50));
   ASSERT_TRUE(LateRegister(*t, "Late", true, 0, false, false, false));
   EXPECT_EQ(t->Tables, 3);
   EXPECT_TRUE(Table(3).Started);
@@ -496,10 +493,10 @@ TEST_F(RegistrationTest, LateRegistrationClosesWhenTheFieldIsFull) {
   TTournamentPtr t = Make();
   t->SetMaxEntrants(3);
   t->SetStartReason(srAdmin);
-  RegisterAll(*t, Names(2), 50 * kUnit);
+  RegisterAll(*t, Names(2), C(50));
   ASSERT_TRUE(CheckStart(*t));
   t->SetLateRegPeriod(true);
-  AddAccount("Late", 50 * kUnit);
+  AddAccount("Late", C(50));
   ASSERT_TRUE(LateRegister(*t, "Late", true, 0, false, false, false));
   EXPECT_FALSE(t->LateRegPeriod());
   EXPECT_EQ(Announced().back(), "Late registration terminated (full tournament) [H]");

@@ -6,6 +6,7 @@
 #include "players/Lobby.h"
 #include "players/PlayerLookups.h"
 #include "players/TablePackets.h"
+#include "support/Amounts.h"
 #include "support/TourneyTableTestAccess.h"
 #include "tournaments/TournamentSettings.h"
 #include "tournaments/TourneyDirector.h"
@@ -14,8 +15,6 @@
 
 namespace zr::test {
 namespace {
-
-constexpr Currency kUnit = 10000;
 
 class TourneyRequestsTest : public PlayersTest {
  protected:
@@ -28,14 +27,14 @@ class TourneyRequestsTest : public PlayersTest {
     s.GameID.Value = "Cup";
     t_ = TTournament::Create("Cup", "");
     s.SaveTo(*t_);
-    t_->SetBuyIn(10 * kUnit);
-    t_->SetEntryFee(1 * kUnit);
+    t_->SetBuyIn(C(10));
+    t_->SetEntryFee(C(1));
     t_->SetPassword("");
     t_->SetPermRegister("");
     t_->SetPermUnregister("");
     t_->SetGameStatus(tsRegistering);
     ASSERT_TRUE(TournamentList().AddKeyObject("Cup", t_));
-    AddAccount("Ann")->IncBalance(50 * kUnit, "test");
+    AddAccount("Ann")->IncBalance(C(50), "test");
     c_.Start();
     Login(c_, "Ann");
     c_.Frames();

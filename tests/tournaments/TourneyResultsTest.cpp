@@ -7,14 +7,13 @@
 
 #include "foundation/DateText.h"
 #include "platform/Clock.h"
+#include "support/Amounts.h"
 #include "tournaments/TRCache.h"
 #include "tournaments/TournamentTestSupport.h"
 #include "tournaments/TourneyResults.h"
 
 namespace zr::test {
 namespace {
-
-constexpr Currency C(int64_t units) { return units * kCurrencyUnit; }
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -8,18 +8,17 @@
 
 #include "TourneyTestSupport.h"
 #include "platform/Clock.h"
+#include "support/Amounts.h"
 #include "tournaments/TourneyServer.h"
 
 namespace zr::test {
 namespace {
 
-constexpr Currency kUnit = 10000;
-
 class ServerStepsTest : public TourneyTest {
  protected:
   TTournamentPtr Scheduled(int hold, int recur = 0) {
     TTournamentPtr t = NewTournament("Sched");
-    t->SetBuyIn(1 * kUnit);
+    t->SetBuyIn(C(1));
     t->SetEntryFee(0);
     t->SetMinPlayers(4);
     t->SetMaxEntrants(100);
@@ -34,7 +33,7 @@ class ServerStepsTest : public TourneyTest {
 
 TEST_F(ServerStepsTest, StartTimeHoldWaitsForTheMinimumThenCancels) {
   TTournamentPtr t = Scheduled(2);
-  RegisterAll(*t, Names(3), 10 * kUnit);
+  RegisterAll(*t, Names(3), C(10));
   ScopedSetting cb(vtCallbackEnable, "Yes"), cbc(vtCallbackTourneyCancel, "Yes");
   ClearRecorders();
   TourneyMinuteTick("2026-03-01 20:00");
@@ -55,9 +54,9 @@ TEST_F(ServerStepsTest, StartTimeHoldWaitsForTheMinimumThenCancels) {
 
 TEST_F(ServerStepsTest, ARegistrationDuringTheHoldStartsIt) {
   TTournamentPtr t = Scheduled(2);
-  RegisterAll(*t, Names(3), 10 * kUnit);
+  RegisterAll(*t, Names(3), C(10));
   TourneyMinuteTick("2026-03-01 20:00");
-  RegisterAll(*t, {"Late"}, 10 * kUnit);
+  RegisterAll(*t, {"Late"}, C(10));
   TourneyMinuteTick("2026-03-01 20:01");
   EXPECT_EQ(t->StartReason(), srTimer);
   EXPECT_TRUE(CheckStart(*t));
@@ -65,10 +64,10 @@ TEST_F(ServerStepsTest, ARegistrationDuringTheHoldStartsIt) {
 
 TEST_F(ServerStepsTest, RecurringStartCancelledRefundsEverybody) {
   TTournamentPtr t = Scheduled(0, 60);
-  RegisterAll(*t, Names(2), 10 * kUnit);
+  RegisterAll(*t, Names(2), C(10));
   TourneyMinuteTick("2026-03-01 20:00");
   EXPECT_EQ(t->WaitCount(), 0);
-  EXPECT_EQ(GetAccount("P1")->Balance(), 10 * kUnit);
+  EXPECT_EQ(GetAccount("P1")->Balance(), C(10));
   EXPECT_EQ(t->StartTime(), "2026-03-01 21:00");
 }
 
