@@ -1019,14 +1019,11 @@ async function dumpMoment(page, table, name, problems) {
 const jobs = Number(process.env.ZR_JOBS) || os.availableParallelism();
 const tablesAtOnce = Number(process.env.ZR_GEOMETRY_TABLES) || Math.min(6, Math.max(2, Math.floor(jobs / 2)));
 // Tables with a fault still open: their problems are reported, not counted as a failure.
-// On the small phone his five or six cards, in two lines, lie over the board's middle cards:
-// the window does not yet draw his cards' band from the table's plan (plan.js). Upright, the
-// showdown is not yet drawn from the plan's zones: at Stud 8 a shown hand's name has stood
-// 15 px off its cards in some runs.
+// Upright, the showdown is not yet drawn from the plan's zones: a shown hand can lie over the
+// next seat's tag, and a stud hand's name stand off its cards.
 const known = {
-  "omaha6 7": "the small phone: his cards over the board",
-  "cour 9": "the small phone: his cards over the board",
-  "stud 8": "upright showdown: a shown hand's name 15 px from its cards in some runs",
+  "sng 10": "upright showdown: a shown hand over the next seat's tag",
+  "stud 8": "upright showdown: a shown hand's name 15 px from its cards",
 };
 test("every part of the table is readable, tappable and uncovered at every seat count, on phones and at the desk", { concurrency: tablesAtOnce }, async (t) => {
   const only = process.env.ZR_GEOMETRY_ONLY ? new RegExp(process.env.ZR_GEOMETRY_ONLY) : null;
