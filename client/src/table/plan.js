@@ -26,20 +26,24 @@ const box = (x, y, hw, hh) => ({ left: x - hw, right: x + hw, top: y - hh, botto
 // stage (stage units).
 // `seats`: the seat count; `cards`: each seat's hole cards (2 to 6).
 export function tablePlan(view, seats, cards) {
-  // On a wide stage (a phone's and the desk's) the board may come down toward his cards,
-  // which leaves the top seat's bet room above the pot: the first way that leaves no fault,
-  // else the fewest.
+  // The pots' zone holds a row of three pots (the main pot and two side pots) where the seats
+  // leave it the room, else two, else one (a row of more is drawn smaller inside it). On a
+  // wide stage (a phone's and the desk's) the board may come down toward his cards, which
+  // leaves the top seat's bet room above the pot. The first way that leaves no fault, else
+  // the fewest.
   let best = null;
-  for (const lower of !view.shape.portrait ? [0, 8, 14, 20] : [0]) {
-    const plan = planFor(view, seats, cards, lower);
-    const faults = planFaults(plan).length;
-    if (!best || faults < best.faults) best = { plan, faults };
-    if (!faults) break;
+  for (const pots of [3, 2, 1]) {
+    for (const lower of !view.shape.portrait ? [0, 8, 14, 20] : [0]) {
+      const plan = planFor(view, seats, cards, lower, pots);
+      const faults = planFaults(plan).length;
+      if (!best || faults < best.faults) best = { plan, faults };
+      if (!faults) return plan;
+    }
   }
   return best.plan;
 }
 
-function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, cards, lower) {
+function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, cards, lower, pots) {
   const wide = phone && !shape.portrait;
   const c = centre(shape);
   const W = shape.stage.width;
@@ -85,9 +89,12 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
   const chipsH = kChipColumn.height * (phone ? 1 : ui);
   const totalH = 1.2 * amount + 8;
   const totalW = 0.62 * amount * 14 + 34;
-  const potChips = { left: c.x - betHalf.x, right: c.x + betHalf.x, top: board.top - 4 - chipsH, bottom: board.top - 4 };
+  // The pots' row, the main pot and side pots side by side, a pot as wide as a bet (on a
+  // phone's wide stage its chip columns overlap as a bet's, 8 apart, else 16): `pots` of them.
+  const potsW = pots * 2 * betHalf.x + (pots - 1) * (wide ? 8 : 16) * (phone ? 1 : ui);
+  const potChips = { left: c.x - potsW / 2, right: c.x + potsW / 2, top: board.top - 4 - chipsH, bottom: board.top - 4 };
   const total = { left: c.x - totalW / 2, right: c.x + totalW / 2, top: potChips.top - 6 - totalH, bottom: potChips.top - 6 };
-  const pot = { left: total.left, right: total.right, top: total.top, bottom: potChips.bottom };
+  const pot = { left: Math.min(total.left, potChips.left), right: Math.max(total.right, potChips.right), top: total.top, bottom: potChips.bottom };
   const potPoint = { x: c.x, y: (total.top + potChips.bottom) / 2 };
 
   // The other seats' cards and action tags.
@@ -239,7 +246,7 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
     if (tags[p]) zones.push({ owner: p, kind: "tag", r: tags[p] });
     if (hands[p]) zones.push({ owner: p, kind: p === 0 ? "own cards" : "cards", r: hands[p] });
   }
-  return { ownCards, peeks, wide, plateUi, scales, area, board, pot, total, potChips, potPoint, mine, points, plates, hands, tags, bets, betPoints, betHalf, zones, misses };
+  return { pots, ownCards, peeks, wide, plateUi, scales, area, board, pot, total, potChips, potPoint, mine, points, plates, hands, tags, bets, betPoints, betHalf, zones, misses };
 
   // A seat's plate: its centre, its drawn scale and half sizes.
   function plateOf(p) {
