@@ -1019,10 +1019,9 @@ async function dumpMoment(page, table, name, problems) {
 const jobs = Number(process.env.ZR_JOBS) || os.availableParallelism();
 const tablesAtOnce = Number(process.env.ZR_GEOMETRY_TABLES) || Math.min(6, Math.max(2, Math.floor(jobs / 2)));
 // Tables with a fault still open: their problems are reported, not counted as a failure.
-// Upright, the showdown is not yet drawn from the plan's zones: a shown hand can lie over the
-// next seat's tag, and a stud hand's name stand off its cards.
+// Upright, stud's showdown is not yet drawn from a plan: a shown hand's name can stand off its
+// cards.
 const known = {
-  "sng 10": "upright showdown: a shown hand over the next seat's tag",
   "stud 8": "upright showdown: a shown hand's name 15 px from its cards",
 };
 test("every part of the table is readable, tappable and uncovered at every seat count, on phones and at the desk", { concurrency: tablesAtOnce }, async (t) => {

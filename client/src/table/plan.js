@@ -101,6 +101,10 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
   const hands = [];
   const tags = [];
   for (let p = 0; p < seats; ++p) hands.push(p === 0 ? mine : handOf(p));
+  // Upright, the hand a side seat shows at the showdown: under its plate from the rail, below
+  // its own tag (over the plate where that would meet the board or his cards; seats.js draws
+  // it so). No other seat's tag enters it.
+  const shown = points.map((pt, p) => shownBand(p));
   // Each tag at the first of its places clear of the other seats' plates and cards, the
   // board, the pot and the tags placed before it; where none is, its usual place cut short
   // (a tag's word is cut with "…" as a name is) clear of the board.
@@ -108,7 +112,7 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
   // (His own last: it gives way.)
   for (const p of [...Array.from({ length: seats - 1 }, (_, i) => i + 1), 0]) {
     const others = [board, total, potChips, ...tags.filter(Boolean)];
-    for (let q = 0; q < seats; ++q) if (q !== p) others.push(plates[q], ...(hands[q] ? [hands[q]] : []));
+    for (let q = 0; q < seats; ++q) if (q !== p) others.push(plates[q], ...[hands[q], shown[q]].filter(Boolean));
     const ways = tagWays(p);
     // (A few units apart: a tag drawn a little taller than planned that met the small backs
     // of the seat below slid them along their plate toward a bet, which then lay nearer them.)
@@ -246,7 +250,7 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
     if (tags[p]) zones.push({ owner: p, kind: "tag", r: tags[p] });
     if (hands[p]) zones.push({ owner: p, kind: p === 0 ? "own cards" : "cards", r: hands[p] });
   }
-  return { pots, ownCards, peeks, wide, plateUi, scales, area, board, pot, total, potChips, potPoint, mine, points, plates, hands, tags, bets, betPoints, betHalf, zones, misses };
+  return { pots, shown, ownCards, peeks, wide, plateUi, scales, area, board, pot, total, potChips, potPoint, mine, points, plates, hands, tags, bets, betPoints, betHalf, zones, misses };
 
   // A seat's plate: its centre, its drawn scale and half sizes.
   function plateOf(p) {
@@ -345,6 +349,22 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
     return { left: pt.x - half, right: pt.x + half, top: low ? b.top : Math.min(b.top, pt.y - 28 * ui - 0.8 * h), bottom: low ? Math.max(b.bottom, pt.y + 28 * ui + 1.1 * h) : Math.max(b.bottom, pt.y - 28 * ui + 0.2 * h) };
   }
 
+  // Upright, a side seat's hand shown at the showdown (four cards and fewer: more lie in the
+  // showdown's columns from seven seats), at the readable card size.
+  function shownBand(p) {
+    const pt = points[p];
+    if (!phone || !shape.portrait || !p || pt.x === c.x || cards > 4) return null;
+    const k = scales[p];
+    const w = readableCardWidth(scale);
+    const h = Math.round((w * 112) / 80);
+    const width = cards * (w + 2) - 2;
+    const x0 = pt.x < c.x ? 0 : W - width;
+    const under = { left: x0, right: x0 + width, top: pt.y + 38 * k + 34, bottom: pt.y + 38 * k + 34 + h };
+    const his = { left: c.x - 124, right: c.x + 124, top: c.y + shape.radius.y - 200, bottom: shape.stage.height };
+    if (!meets(under, board) && !meets(under, his)) return under;
+    return { ...under, top: pt.y - 38 * k - 4 - h, bottom: pt.y - 38 * k - 4 };
+  }
+
   // A seat's action tag, a line of its widest word under its plate (over it where its cards
   // hang below; beside it for his own and the top seat upright).
   function tagWays(p) {
@@ -368,7 +388,10 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
     }
     if (wide && pt.x === c.x) return [right, left, under];
     const above = shape.portrait ? pt.x !== c.x && pt.y > c.y && pt.y < c.y + shape.radius.y * 0.9 : !phone && pt.y < c.y - shape.radius.y * 0.8;
-    return above ? [over, under] : [under, over];
+    // Upright a side seat's tag may stand beside its plate toward the rail, where the box
+    // leaves room.
+    const rail = shape.portrait ? [pt.x < c.x ? left : right] : [];
+    return above ? [over, under, ...rail] : [under, over, ...rail];
   }
 
 }
@@ -389,6 +412,8 @@ export function planFaults(plan) {
       if (meets(a.r, b.r)) out.push(`${a.kind} of ${a.owner} meets ${b.kind} of ${b.owner}`);
     }
   }
+  // Upright, no seat's tag over another's hand shown at the showdown.
+  plan.shown.forEach((r, p) => r && plan.tags.forEach((t, q) => q !== p && t && meets(r, t) && out.push(`tag of ${q} meets shown hand of ${p}`)));
   for (const z of zones) {
     const a = plan.area;
     if (z.r.left < a.left || z.r.top < a.top || z.r.right > a.right || z.r.bottom > a.bottom) out.push(`${z.kind} of ${z.owner} leaves the table area`);
