@@ -332,10 +332,19 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
       const w = Math.round(base * big);
       const h = Math.round((w * 112) / 80);
       const width = (n - 1) * Math.round(ov * big * (mini ? 0.7 : 1)) + w;
-      const f = mini ? 1 : ui;
-      const below = mini ? pt.x === c.x && pt.y < c.y : pt.y < c.y - shape.radius.y * 0.8 || (pt.x !== c.x && pt.y > c.y && pt.y < c.y + shape.radius.y * 0.9);
-      const top = below ? pt.y + 38 * (mini ? k : 1) : pt.y - 38 * k - h * f;
-      return { left: pt.x - (width / 2) * f, right: pt.x + (width / 2) * f, top, bottom: top + h * f };
+      if (mini) {
+        const top = pt.x === c.x && pt.y < c.y ? pt.y + 38 * k : pt.y - 38 * k - h;
+        return { left: pt.x - width / 2, right: pt.x + width / 2, top, bottom: top + h };
+      }
+      // A fan hangs 38 from the plate's centre, drawn at the window's scale round its edge
+      // nearer the plate after its own shift (table.css): at a scale above one it lies
+      // toward the left, and further from the plate.
+      const below = pt.y < c.y - shape.radius.y * 0.8 || (pt.x !== c.x && pt.y > c.y && pt.y < c.y + shape.radius.y * 0.9);
+      // (Kept inside the box as drawn: keepHandsIn in seats.js.)
+      const top = below ? pt.y + 38 + 0.1 * ui * h : pt.y - 38 + h - 1.8 * ui * h;
+      const left = pt.x + width / 2 - ui * width;
+      const dx = Math.max(area.left + 1 - left, 0) || Math.min(area.right - 1 - (left + ui * width), 0);
+      return { left: left + dx, right: left + dx + ui * width, top, bottom: top + ui * h };
     }
     // At the desk as wide as its own fan (two cards are far narrower than four: a bet planned
     // beside four would stand apart from two), as high as the room the cards take.
