@@ -112,7 +112,8 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
   // (His own last: it gives way.)
   for (const p of [...Array.from({ length: seats - 1 }, (_, i) => i + 1), 0]) {
     const others = [board, total, potChips, ...tags.filter(Boolean)];
-    for (let q = 0; q < seats; ++q) if (q !== p) others.push(plates[q], ...[hands[q], shown[q]].filter(Boolean));
+    // (His own tag gives way at the showdown where a hand shown meets it: seats.js.)
+    for (let q = 0; q < seats; ++q) if (q !== p) others.push(plates[q], ...[hands[q], p ? shown[q] : null].filter(Boolean));
     const ways = tagWays(p);
     // (A few units apart: a tag drawn a little taller than planned that met the small backs
     // of the seat below slid them along their plate toward a bet, which then lay nearer them.)
@@ -421,8 +422,8 @@ export function planFaults(plan) {
       if (meets(a.r, b.r)) out.push(`${a.kind} of ${a.owner} meets ${b.kind} of ${b.owner}`);
     }
   }
-  // Upright, no seat's tag over another's hand shown at the showdown.
-  plan.shown.forEach((r, p) => r && plan.tags.forEach((t, q) => q !== p && t && meets(r, t) && out.push(`tag of ${q} meets shown hand of ${p}`)));
+  // Upright, no seat's tag over another's hand shown at the showdown (his own gives way there).
+  plan.shown.forEach((r, p) => r && plan.tags.forEach((t, q) => q && q !== p && t && meets(r, t) && out.push(`tag of ${q} meets shown hand of ${p}`)));
   for (const z of zones) {
     const a = plan.area;
     if (z.r.left < a.left || z.r.top < a.top || z.r.right > a.right || z.r.bottom > a.bottom) out.push(`${z.kind} of ${z.owner} leaves the table area`);
