@@ -1016,12 +1016,7 @@ async function dumpMoment(page, table, name, problems) {
 const jobs = Number(process.env.ZR_JOBS) || os.availableParallelism();
 const tablesAtOnce = Number(process.env.ZR_GEOMETRY_TABLES) || Math.min(6, Math.max(2, Math.floor(jobs / 2)));
 // Tables with a fault still open: their problems are reported, not counted as a failure.
-// On the small phone his five or six cards, in two lines, lie over the board's middle cards:
-// the window does not yet draw his cards' band from the table's plan (plan.js).
-const known = {
-  "omaha6 7": "the small phone: his cards over the board",
-  "cour 9": "the small phone: his cards over the board",
-};
+const known = {};
 test("every part of the table is readable, tappable and uncovered at every seat count, on phones and at the desk", { concurrency: tablesAtOnce }, async (t) => {
   const only = process.env.ZR_GEOMETRY_ONLY ? new RegExp(process.env.ZR_GEOMETRY_ONLY) : null;
   // The longest tables first, so that the queue ends evenly: the most seats, and among equals

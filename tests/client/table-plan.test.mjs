@@ -20,6 +20,10 @@ const viewOf = ({ scale, room, phone, tall }) => ({ shape: shapeFor(!!tall), pho
 const away = (x, y, r) => Math.hypot(Math.max(r.left - x, 0, x - r.right), Math.max(r.top - y, 0, y - r.bottom));
 const meets = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 
+// The pots a row is planned for: the small phone gives way at eight and ten seats, where the
+// middle side seats' bets need the room beside the pot.
+const leastPots = (view, seats, cards) => (view !== "small" || (seats !== 8 && seats !== 10) ? 3 : seats === 10 && cards === 2 ? 1 : 2);
+
 test("every view and seat count has a plan in which no two zones meet", () => {
   const faults = [];
   for (const [name, v] of Object.entries(views)) {
@@ -35,6 +39,11 @@ test("every view and seat count has a plan in which no two zones meet", () => {
         });
         if (meets(plan.board, plan.mine)) faults.push(`${at}: his cards over the board's band`);
         if (!(plan.pot.bottom <= plan.board.top)) faults.push(`${at}: the pot not above the board`);
+        // The pots' zone holds a row of the main pot and side pots, each as wide as a bet: three
+        // but on the small phone's crowded tables (a row of more is drawn smaller inside it).
+        const pots = leastPots(name, seats, cards);
+        const betW = plan.betHalf.x * 2;
+        if (plan.potChips.right - plan.potChips.left < pots * betW - 0.5) faults.push(`${at}: the pots' zone holds fewer than ${pots} pots`);
       }
     }
   }

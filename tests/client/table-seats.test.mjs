@@ -3,8 +3,8 @@
 // geometry check sees only the seats that happen to show in its hands.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { shapeFor, centre, seatPlace, rotationFor, kPhonePlate } from "../../client/src/table/layout.js";
-import { readableCardWidth } from "../../client/src/table/cards.js";
+import { shapeFor, seatPlace, rotationFor, kPhonePlate } from "../../client/src/table/layout.js";
+import { tablePlan } from "../../client/src/table/plan.js";
 import { holeCardCount } from "../../client/src/table/model.js";
 import { showdownColumns, widePoint, wideShownPlace, spotBox, ownHandBox } from "../../client/src/table/seats.js";
 
@@ -32,16 +32,12 @@ function windowAt(game, seats, view) {
     seats: Array.from({ length: seats + 1 }, (_, s) => (s ? { player: "P" + s } : null)),
     visibleCards: (s) => Array.from({ length: count }, (_, i) => ((s * 7 + i * 3) % 52) + 1),
   };
-  // The board as the window draws it on a phone.
-  const c = centre(shape);
-  const bw = Math.max(50, readableCardWidth(scale));
-  const bh = Math.round((bw * 112) / 80);
-  const gap = bw <= 60 ? 6 : tall ? 2 : 3;
-  const y = c.y + (tall ? 34 : 6);
-  const board = { left: c.x - (5 * (bw + gap)) / 2, right: c.x + (5 * (bw + gap)) / 2, top: y - bh / 2, bottom: y + bh / 2 };
+  // The table's plan as the window makes it, and the board where the plan puts it.
+  const ui = Math.min(Math.max(0.8 / scale, 1), 1.6);
+  const plan = tablePlan({ shape, phone: true, scale, ui, room }, seats, count);
   return {
-    model, shape, scale, phone: true, ui: Math.min(Math.max(0.8 / scale, 1), 1.6),
-    boxRoom: () => room, boardBox: () => board, rotationNow: () => rotationFor(1, seats),
+    model, shape, scale, phone: true, ui,
+    boxRoom: () => room, boardBox: () => plan.board, rotationNow: () => rotationFor(1, seats), plan: () => plan,
   };
 }
 

@@ -162,26 +162,6 @@ export function wideUpper(pt, shape = kWide) {
   return pt.y < centreOf(shape).y - shape.radius.y * 0.5;
 }
 
-// Where a seat's bet lies on a phone's wide stage: on the way to the centre, just past the
-// seat's plate and cards, so that neither covers it.
-export function wideBetPoint(place, seats, ui, shape = kWide, cardHeight = 50) {
-  const c = centreOf(shape);
-  const pt = seatPoint(place, seats, shape, (kPhonePlate.width / 2) * ui);
-  const dx = c.x - pt.x;
-  const dy = c.y - pt.y;
-  const len = Math.hypot(dx, dy) || 1;
-  const halfPlateY = (kPhonePlate.height / 2) * ui;
-  const cardsY = place === 0 ? 14 + 70 * ui : kPeek * cardHeight;
-  const hx = (kPhonePlate.width / 2) * ui + 50;
-  const hy = halfPlateY + cardsY + 24;
-  const d = Math.min(Math.abs(dx) > 0.5 ? hx / (Math.abs(dx) / len) : Infinity, Math.abs(dy) > 0.5 ? hy / (Math.abs(dy) / len) : Infinity);
-  const along = Math.min(d, len * 0.75);
-  // At nine and ten seats the seats beside his own stand close to his cards: their bets
-  // keep out of his fan's way.
-  const out = seats >= 9 && (place === 1 || place === seats - 1) ? -Math.sign(dx) * 20 : 0;
-  return { x: Math.round(pt.x + (dx / len) * along + out), y: Math.round(pt.y + (dy / len) * along) };
-}
-
 // The room a seat's cards take at the desk (the widest, a four-card hand, fanned during the
 // hand or laid open at the showdown): above the plate, below it for the top row.
 export function deskHandBox(place, seats, shape = kWide) {

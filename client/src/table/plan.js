@@ -8,6 +8,8 @@
 import { centre, seatPoint, deskHandBox, kPhonePlate, kPeek, kPeekScale, wideUpper } from "./layout.js";
 import { readableCardWidth } from "./cards.js";
 
+// The least share of their height a seat's small backs peek out from its plate by.
+const kLeastPeek = 0.4;
 // The widest amount a bet is planned for ("19.22", "1,250"), in characters.
 const kAmountChars = 5;
 // The share of their size the plates are drawn at on a crowded wide stage.
@@ -24,19 +26,24 @@ const box = (x, y, hw, hh) => ({ left: x - hw, right: x + hw, top: y - hh, botto
 // stage (stage units).
 // `seats`: the seat count; `cards`: each seat's hole cards (2 to 6).
 export function tablePlan(view, seats, cards) {
-  // On a phone's wide stage the board may come down toward his cards, which leaves the top
-  // seat's bet room above the pot: the first way that leaves no fault, else the fewest.
+  // The pots' zone holds a row of three pots (the main pot and two side pots) where the seats
+  // leave it the room, else two, else one (a row of more is drawn smaller inside it). On a
+  // wide stage (a phone's and the desk's) the board may come down toward his cards, which
+  // leaves the top seat's bet room above the pot. The first way that leaves no fault, else
+  // the fewest.
   let best = null;
-  for (const lower of view.phone && !view.shape.portrait ? [0, 8, 14, 20] : [0]) {
-    const plan = planFor(view, seats, cards, lower);
-    const faults = planFaults(plan).length;
-    if (!best || faults < best.faults) best = { plan, faults };
-    if (!faults) break;
+  for (const pots of [3, 2, 1]) {
+    for (const lower of !view.shape.portrait ? [0, 8, 14, 20] : [0]) {
+      const plan = planFor(view, seats, cards, lower, pots);
+      const faults = planFaults(plan).length;
+      if (!best || faults < best.faults) best = { plan, faults };
+      if (!faults) return plan;
+    }
   }
   return best.plan;
 }
 
-function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, cards, lower) {
+function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, cards, lower, pots) {
   const wide = phone && !shape.portrait;
   const c = centre(shape);
   const W = shape.stage.width;
@@ -58,6 +65,7 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
   }
 
   // His own cards' band: above his plate, in one line (two upright where one is too wide).
+  let ownCards = null;
   const mine = ownBand();
 
   // The board's band: one row of five at the readable width, a little below the centre
@@ -74,22 +82,29 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
   // Amounts: "Total" and a bet's amount, in stage units.
   const amount = phone ? Math.max(shape.portrait ? 17 : 13, 11.5 / scale) : 13 * ui;
   const chips = (wide ? kChipColumn.width + 8 : 3 * kChipColumn.width + 2) * (phone ? 1 : ui);
-  const betHalf = { x: (chips + 4 + 0.56 * amount * kAmountChars + 14) / 2, y: Math.max(kChipColumn.height * (phone ? 1 : ui), 1.25 * amount + 4) / 2 };
+  const betHalf = { x: (chips + 4 + 0.6 * amount * kAmountChars + 14) / 2, y: Math.max(kChipColumn.height * (phone ? 1 : ui), 1.25 * amount + 4) / 2 };
 
   // The pot: "Total" (a line of "Total: 1,250.50") over the pots' chips and amount, its
   // bottom clear above the board.
   const chipsH = kChipColumn.height * (phone ? 1 : ui);
   const totalH = 1.2 * amount + 8;
   const totalW = 0.62 * amount * 14 + 34;
-  const potChips = { left: c.x - betHalf.x, right: c.x + betHalf.x, top: board.top - 4 - chipsH, bottom: board.top - 4 };
+  // The pots' row, the main pot and side pots side by side, a pot as wide as a bet (on a
+  // phone's wide stage its chip columns overlap as a bet's, 8 apart, else 16): `pots` of them.
+  const potsW = pots * 2 * betHalf.x + (pots - 1) * (wide ? 8 : 16) * (phone ? 1 : ui);
+  const potChips = { left: c.x - potsW / 2, right: c.x + potsW / 2, top: board.top - 4 - chipsH, bottom: board.top - 4 };
   const total = { left: c.x - totalW / 2, right: c.x + totalW / 2, top: potChips.top - 6 - totalH, bottom: potChips.top - 6 };
-  const pot = { left: total.left, right: total.right, top: total.top, bottom: potChips.bottom };
+  const pot = { left: Math.min(total.left, potChips.left), right: Math.max(total.right, potChips.right), top: total.top, bottom: potChips.bottom };
   const potPoint = { x: c.x, y: (total.top + potChips.bottom) / 2 };
 
   // The other seats' cards and action tags.
   const hands = [];
   const tags = [];
   for (let p = 0; p < seats; ++p) hands.push(p === 0 ? mine : handOf(p));
+  // Upright, the hand a side seat shows at the showdown: under its plate from the rail, below
+  // its own tag (over the plate where that would meet the board or his cards; seats.js draws
+  // it so). No other seat's tag enters it.
+  const shown = points.map((pt, p) => shownBand(p));
   // Each tag at the first of its places clear of the other seats' plates and cards, the
   // board, the pot and the tags placed before it; where none is, its usual place cut short
   // (a tag's word is cut with "…" as a name is) clear of the board.
@@ -97,9 +112,12 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
   // (His own last: it gives way.)
   for (const p of [...Array.from({ length: seats - 1 }, (_, i) => i + 1), 0]) {
     const others = [board, total, potChips, ...tags.filter(Boolean)];
-    for (let q = 0; q < seats; ++q) if (q !== p) others.push(plates[q], ...(hands[q] ? [hands[q]] : []));
+    // (His own tag gives way at the showdown where a hand shown meets it: seats.js.)
+    for (let q = 0; q < seats; ++q) if (q !== p) others.push(plates[q], ...[hands[q], p ? shown[q] : null].filter(Boolean));
     const ways = tagWays(p);
-    let at = ways.find((r) => within(r) && !others.some((o) => meets(r, o, 1)));
+    // (A few units apart: a tag drawn a little taller than planned that met the small backs
+    // of the seat below slid them along their plate toward a bet, which then lay nearer them.)
+    let at = ways.find((r) => within(r) && !others.some((o) => meets(r, o, 4)));
     // His own tag, which tells him only what he did, gives way where it finds no place.
     if (!at && p === 0) {
       tags[p] = null;
@@ -114,17 +132,39 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
     }
     tags[p] = at;
   }
+  // On a phone's wide stage a seat's small backs that a tag beside still meets (the seats
+  // stand close one above the other) peek out less, so much as keeps them clear (by a few
+  // units more: a tag is drawn a little taller than planned).
+  const peeks = points.map(() => kPeek);
+  if (wide) {
+    for (let q = 1; q < seats; ++q) {
+      const h = hands[q].bottom - hands[q].top;
+      const edge = (kPhonePlate.height / 2) * plateUi;
+      const upper = wideUpper(points[q], shape);
+      for (const t of tags) {
+        if (!t || t === tags[q] || !meets(t, hands[q], 8)) continue;
+        const seen = upper ? t.top - 8 - (points[q].y + edge) : points[q].y - edge - (t.bottom + 8);
+        peeks[q] = Math.max(Math.min(peeks[q], seen / h), kLeastPeek);
+        const top = upper ? points[q].y + edge - (1 - peeks[q]) * h : points[q].y - edge - peeks[q] * h;
+        hands[q] = { ...hands[q], top, bottom: top + h };
+      }
+    }
+  }
 
   // Each bet toward the pot from its plate: of the points clear of every zone (its own plate,
-  // cards and tag too) that lie nearer its own plate or cards than any other seat's plate,
-  // those nearest the line from its plate to the pot and nearest the plate first. The bets
-  // are chosen together (a bounded search, the seats with the fewest points first) so that
-  // no two meet.
-  // (On a phone's wide stage a bet may lie over its own seat's small backs, which say only
-  // that it holds cards: there the crowded tables leave it no other room.)
+  // cards and tag too) that lie nearer its own plate or cards than any other seat's plate or
+  // cards, those nearest the line from its plate to the pot and nearest the plate first. The
+  // bets are chosen together (a bounded search, the seats with the fewest points first) so
+  // that no two meet.
   const fixedFor = (p) => {
     const out = [board, total, potChips];
-    for (let q = 0; q < seats; ++q) out.push(plates[q], ...(tags[q] ? [tags[q]] : []), ...(hands[q] && (q !== p || !wide || p === 0) ? [hands[q]] : []));
+    // (At the desk a few pixels round the room the cards take, fanned or shown.)
+    const pad = phone ? 0 : 8;
+    for (let q = 0; q < seats; ++q) {
+      out.push(plates[q], ...(tags[q] ? [tags[q]] : []));
+      const d = q === p ? 0 : pad;
+      if (hands[q]) out.push({ left: hands[q].left - d, right: hands[q].right + d, top: hands[q].top - d, bottom: hands[q].bottom + d });
+    }
     return out;
   };
   const nearest = (x, y, r) => Math.hypot(Math.max(r.left - x, 0, x - r.right), Math.max(r.top - y, 0, y - r.bottom));
@@ -145,7 +185,8 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
         const b = box(x, y, betHalf.x, betHalf.y);
         if (!inArea(b) || fixed.some((f) => meets(b, f, 1))) continue;
         const d = Math.min(...own.map((r) => nearest(x, y, r)));
-        if (plates.some((r, q) => q !== p && nearest(x, y, r) <= d + 2)) continue;
+        // (With a margin: a drawn box is not the planned one to the pixel.)
+        if (plates.some((r, q) => q !== p && (nearest(x, y, r) <= d + 5 || (hands[q] && nearest(x, y, hands[q]) <= d + 5)))) continue;
         const along = ((x - pt.x) * dx + (y - pt.y) * dy) / len;
         const off = Math.abs((x - pt.x) * dy - (y - pt.y) * dx) / len;
         list.push({ x, y, b, cost: off + d + (along < 0 ? 4 * -along : 0) });
@@ -171,14 +212,14 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
     }
     const p = order[k];
     // A seat with no point left counts as out of place, the rest placed round it.
-    if (!candidates[p].some((q) => !order.slice(0, k).some((o) => chosen[o] && meets(chosen[o].b, q.b, 1)))) {
+    if (!candidates[p].some((q) => !order.slice(0, k).some((o) => chosen[o] && meets(chosen[o].b, q.b, 3)))) {
       chosen[p] = null;
       search(k + 1, cost + 1e6);
       return;
     }
     for (const q of candidates[p]) {
       if (--budget < 0) return;
-      if (order.slice(0, k).some((o) => chosen[o] && meets(chosen[o].b, q.b, 1))) continue;
+      if (order.slice(0, k).some((o) => chosen[o] && meets(chosen[o].b, q.b, 3))) continue;
       chosen[p] = q;
       search(k + 1, cost + q.cost);
       if (best && budget < 25000) return;
@@ -210,7 +251,7 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
     if (tags[p]) zones.push({ owner: p, kind: "tag", r: tags[p] });
     if (hands[p]) zones.push({ owner: p, kind: p === 0 ? "own cards" : "cards", r: hands[p] });
   }
-  return { wide, area, board, pot, total, potChips, potPoint, mine, points, plates, hands, tags, bets, betPoints, betHalf, zones, misses };
+  return { pots, shown, ownCards, peeks, wide, plateUi, scales, area, board, pot, total, potChips, potPoint, mine, points, plates, hands, tags, bets, betPoints, betHalf, zones, misses };
 
   // A seat's plate: its centre, its drawn scale and half sizes.
   function plateOf(p) {
@@ -239,7 +280,7 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
     return { pt, k: ui, hw: 84 * ui, hh: 28 * ui };
   }
 
-  // His own cards, as the window lays them (see ownHandSize in seats.js).
+  // His own cards (a phone draws them so: ownHandSize in seats.js).
   function ownBand() {
     const n = cards;
     const base = n > 4 ? 38 : n > 2 ? 42 : 50;
@@ -264,6 +305,7 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
     const h = Math.round((w * 112) / 80);
     const width = cols * (w + 2) - 2;
     const height = Math.ceil(n / cols) * (h + 2) - 2;
+    ownCards = { w, h, cols, width, height };
     const bottom = pt.y - (shape.portrait ? 38 * ui : kPhonePlate.height / 2 * plateUi) - 3;
     return { left: pt.x - width / 2, right: pt.x + width / 2, top: bottom - height, bottom };
   }
@@ -291,12 +333,46 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
       const w = Math.round(base * big);
       const h = Math.round((w * 112) / 80);
       const width = (n - 1) * Math.round(ov * big * (mini ? 0.7 : 1)) + w;
-      const f = mini ? 1 : ui;
-      const below = mini ? pt.x === c.x && pt.y < c.y : pt.y < c.y - shape.radius.y * 0.8 || (pt.x !== c.x && pt.y > c.y && pt.y < c.y + shape.radius.y * 0.9);
-      const top = below ? pt.y + 38 * (mini ? k : 1) : pt.y - 38 * k - h * f;
-      return { left: pt.x - (width / 2) * f, right: pt.x + (width / 2) * f, top, bottom: top + h * f };
+      if (mini) {
+        const top = pt.x === c.x && pt.y < c.y ? pt.y + 38 * k : pt.y - 38 * k - h;
+        return { left: pt.x - width / 2, right: pt.x + width / 2, top, bottom: top + h };
+      }
+      // A fan hangs 38 from the plate's centre, drawn at the window's scale round its edge
+      // nearer the plate after its own shift (table.css): at a scale above one it lies
+      // toward the left, and further from the plate.
+      const below = pt.y < c.y - shape.radius.y * 0.8 || (pt.x !== c.x && pt.y > c.y && pt.y < c.y + shape.radius.y * 0.9);
+      // (Kept inside the box as drawn: keepHandsIn in seats.js.)
+      const top = below ? pt.y + 38 + 0.1 * ui * h : pt.y - 38 + h - 1.8 * ui * h;
+      const left = pt.x + width / 2 - ui * width;
+      const dx = Math.max(area.left + 1 - left, 0) || Math.min(area.right - 1 - (left + ui * width), 0);
+      return { left: left + dx, right: left + dx + ui * width, top, bottom: top + ui * h };
     }
-    return deskHandBox(p, seats, shape);
+    // At the desk as wide as its own fan (two cards are far narrower than four: a bet planned
+    // beside four would stand apart from two), as high as the room the cards take.
+    // (Six cards, a little wider than the room, are kept to it: their seats' neighbours' fans
+    // leave no more.) A fan hangs 28 from the plate's centre, four fifths of it above that
+    // line, or below it from a tenth down for the top row.
+    const b = deskHandBox(p, seats, shape);
+    const half = Math.min(((n - 1) * ov + base) / 2, (b.right - b.left) / 2) * ui;
+    const h = Math.round((base * 112) / 80) * ui;
+    const low = b.top > pt.y;
+    return { left: pt.x - half, right: pt.x + half, top: low ? b.top : Math.min(b.top, pt.y - 28 * ui - 0.8 * h), bottom: low ? Math.max(b.bottom, pt.y + 28 * ui + 1.1 * h) : Math.max(b.bottom, pt.y - 28 * ui + 0.2 * h) };
+  }
+
+  // Upright, a side seat's hand shown at the showdown (four cards and fewer: more lie in the
+  // showdown's columns from seven seats), at the readable card size.
+  function shownBand(p) {
+    const pt = points[p];
+    if (!phone || !shape.portrait || !p || pt.x === c.x || cards > 4) return null;
+    const k = scales[p];
+    const w = readableCardWidth(scale);
+    const h = Math.round((w * 112) / 80);
+    const width = cards * (w + 2) - 2;
+    const x0 = pt.x < c.x ? 0 : W - width;
+    const under = { left: x0, right: x0 + width, top: pt.y + 38 * k + 34, bottom: pt.y + 38 * k + 34 + h };
+    const his = { left: c.x - 124, right: c.x + 124, top: c.y + shape.radius.y - 200, bottom: shape.stage.height };
+    if (!meets(under, board) && !meets(under, his)) return under;
+    return { ...under, top: pt.y - 38 * k - 4 - h, bottom: pt.y - 38 * k - 4 };
   }
 
   // A seat's action tag, a line of its widest word under its plate (over it where its cards
@@ -322,7 +398,10 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
     }
     if (wide && pt.x === c.x) return [right, left, under];
     const above = shape.portrait ? pt.x !== c.x && pt.y > c.y && pt.y < c.y + shape.radius.y * 0.9 : !phone && pt.y < c.y - shape.radius.y * 0.8;
-    return above ? [over, under] : [under, over];
+    // Upright a side seat's tag may stand beside its plate toward the rail, where the box
+    // leaves room.
+    const rail = shape.portrait ? [pt.x < c.x ? left : right] : [];
+    return above ? [over, under, ...rail] : [under, over, ...rail];
   }
 
 }
@@ -340,10 +419,11 @@ export function planFaults(plan) {
       const b = zones[j];
       const own = a.owner === b.owner;
       if (own && a.kind !== "bet" && b.kind !== "bet") continue;
-      if (own && plan.wide && (a.kind === "cards" || b.kind === "cards")) continue;
       if (meets(a.r, b.r)) out.push(`${a.kind} of ${a.owner} meets ${b.kind} of ${b.owner}`);
     }
   }
+  // Upright, no seat's tag over another's hand shown at the showdown (his own gives way there).
+  plan.shown.forEach((r, p) => r && plan.tags.forEach((t, q) => q && q !== p && t && meets(r, t) && out.push(`tag of ${q} meets shown hand of ${p}`)));
   for (const z of zones) {
     const a = plan.area;
     if (z.r.left < a.left || z.r.top < a.top || z.r.right > a.right || z.r.bottom > a.bottom) out.push(`${z.kind} of ${z.owner} leaves the table area`);

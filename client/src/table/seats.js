@@ -6,6 +6,9 @@ import { kCardBack, kNoCard, isFaceUp, readableCardWidth, cardRank, cardSuit } f
 import { showdownZones, showdownPlaces } from "./plan.js";
 import { seatPlace, seatPoint, tallDealerPoint, deskDealerPoint, centre, place, kPhonePlate, kPeek, kPeekScale, wideUpper } from "./layout.js";
 
+// The scale a phone's wide stage draws the plates at (the plan's, smaller at crowded tables).
+const plateK = (win) => (win.phone && !win.shape.portrait && win.plan()?.plateUi) || win.ui;
+
 // Upright, the width from the rail that a shown two-card hand takes under a side seat's plate.
 const kShownRail = 134;
 
@@ -58,7 +61,7 @@ export function renderSeats(win) {
         const r = 0.875 * Math.max(14, 11.5 / win.scale) + 2;
         const board = win.boardBox();
         // The other seats' small cards, which peek out beyond their plates (see buildSeat).
-        const edge = (kPhonePlate.height / 2) * win.ui;
+        const edge = (kPhonePlate.height / 2) * plateK(win);
         const peekH = Math.round((Math.round(50 * kPeekScale) * 112) / 80);
         const peekAt = (o) => {
           const q = widePoint(win, o, n);
@@ -66,7 +69,7 @@ export function renderSeats(win) {
         };
         const c = centre(win.shape);
         // His own cards stand large above his plate.
-        const mePt = seatPoint(0, n, win.shape, (kPhonePlate.width / 2) * win.ui);
+        const mePt = seatPoint(0, n, win.shape, (kPhonePlate.width / 2) * plateK(win));
         // The places whose plates make way for the hands shown in columns.
         const madeWay = new Set((win.showdownColumns?.hidden || []).map((x) => seatPlace(x, n, rot)));
         const betW = Math.max(36, 28 * win.ui);
@@ -96,7 +99,7 @@ export function renderSeats(win) {
           }).filter(Boolean);
           const shown = [...Object.entries(win.showdownColumns?.hands || {}).filter(([o]) => Number(o) !== s), ...over, ...(win.showdownColumns?.names || []).map((x) => [0, x])];
           if (shown.some(([, h]) => q.x + r > h.left && q.x - r < h.right && q.y + r > h.top && q.y - r < h.bottom)) return false;
-          for (let o = 0; o < n; ++o) if ((own || o !== p) && !madeWay.has(o) && hits(widePoint(win, o, n), (kPhonePlate.width / 2) * win.ui, edge)) return false;
+          for (let o = 0; o < n; ++o) if ((own || o !== p) && !madeWay.has(o) && hits(widePoint(win, o, n), (kPhonePlate.width / 2) * plateK(win), edge)) return false;
           return true;
         };
         const back = (k) => ({ x: Math.round(b.x - ((b.x - pt.x) / len) * k), y: Math.round(b.y - ((b.y - pt.y) / len) * k) });
@@ -136,7 +139,8 @@ export function renderSeats(win) {
     }
   }
   keepHandsIn(win);
-  spreadBets(win);
+  // The plan gives every bet its own place; stud's are spread round what is drawn.
+  if (!win.plan()) spreadBets(win);
   for (const f of later) f();
   for (const child of [...win.seatLayer.children]) if (!keep.has(child)) child.remove();
   // Upright his own tag stands beside his plate, where the seat to his right shows its hand
@@ -383,7 +387,9 @@ function clearButton(win, btn, d, extra = [], reach = 240) {
 // else they stay put.
 export function clearMiniBacks(win) {
   const wide = win.phone && !win.shape.portrait;
-  if (!win.shape.portrait && !wide) return;
+  // (On the wide stage the plan keeps them clear: a slide toward the centre put them beside
+  // the next seat's bet, which then read as theirs.)
+  if (!win.shape.portrait && (!wide || win.plan())) return;
   const rectOf = stageRects(win);
   if (!rectOf) return;
   const seats = Object.entries(win.seatEls || {});
@@ -419,6 +425,34 @@ export function clearMiniBacks(win) {
       }
     }
   }
+}
+
+// A seat's plate drawn at the plan's size, and its tag in the plan's place for it (his own
+// not drawn where the plan found it none). The tag hangs inside the plate, which is drawn
+// scaled round its centre: the place is given in the plate's own pixels.
+function plannedTag(win, box, act, p, pt) {
+  const plan = win.plan();
+  if (!plan) return;
+  const k = plan.scales[p];
+  if (plan.wide && plan.plateUi !== win.ui) box.style.setProperty("--zt-ui", String(plan.plateUi));
+  const r = plan.tags[p];
+  box.classList.toggle("zt-tagnone", !r);
+  if (!r) return;
+  const side = win.shape.portrait && pt.x !== centre(win.shape).x;
+  const w = win.shape.portrait ? (side ? 176 : 216) : win.phone ? kPhonePlate.width : 168;
+  const h = win.shape.portrait ? 76 : 56;
+  // A place beside the plate holds the tag from its edge nearer the plate; one over or under
+  // it, centred.
+  // Over the plate, from its bottom edge; under it, from its top edge (a tag drawn taller
+  // than planned grows away from the plate).
+  const plate = plan.plates[p];
+  const beside = r.left >= plate.right || r.right <= plate.left;
+  const x = r.left >= plate.right ? r.left : r.right <= plate.left ? r.right : (r.left + r.right) / 2;
+  act.style.left = (x - pt.x) / k + w / 2 + "px";
+  const over = !beside && r.bottom <= pt.y;
+  act.style.top = over ? "auto" : ((beside ? (r.top + r.bottom) / 2 : r.top) - pt.y) / k + h / 2 + "px";
+  act.style.bottom = over ? h / 2 - (r.bottom - pt.y) / k + "px" : "auto";
+  act.style.transform = (r.left >= plate.right ? "translateX(0)" : r.right <= plate.left ? "translateX(-100%)" : "translateX(-50%)") + (beside ? " translateY(-50%)" : "");
 }
 
 function seatSignature(win, s, p, n, mine) {
@@ -512,6 +546,7 @@ function buildSeat(win, s, p, at, mine) {
   const act = el("div", { class: "zt-action" });
   act.setAttribute("data-seat", String(s));
   plate.appendChild(act);
+  plannedTag(win, box, act, p, pt);
   const clock = el("div", { class: "zt-clock" });
   clock.appendChild(el("div", { class: "zt-clockbar" }));
   plate.appendChild(clock);
@@ -685,8 +720,9 @@ function buildSeat(win, s, p, at, mine) {
     if (peek) {
       hand.classList.add("zt-peek");
       const top = wideUpper(pt, win.shape);
-      const edge = (kPhonePlate.height / 2) * win.ui;
-      hand.style.top = (top ? edge - (1 - kPeek) * h : -edge + (1 - kPeek) * h) + "px";
+      const edge = (kPhonePlate.height / 2) * plateK(win);
+      const seen = win.plan()?.peeks[p] ?? kPeek;
+      hand.style.top = (top ? edge - (1 - seen) * h : -edge + (1 - seen) * h) + "px";
       if (top) {
         hand.classList.add("zt-below");
         box.classList.add("zt-top");
@@ -721,7 +757,7 @@ function wideShownSpot(win, pt, count, cols, mind) {
   const own = ownHandBox(win);
   const hw = (cols * (w + 2) - 2) / 2 + 2;
   const hh = (Math.ceil(count / cols) * (h + 2) - 2) / 2 + 2;
-  const grow = pt.x === c.x ? 0 : Math.sign(pt.x - c.x) * Math.max(0, hw - (kPhonePlate.width / 2) * win.ui);
+  const grow = pt.x === c.x ? 0 : Math.sign(pt.x - c.x) * Math.max(0, hw - (kPhonePlate.width / 2) * plateK(win));
   const x = Math.min(Math.max(pt.x + grow, hw), win.shape.stage.width - hw);
   const inside = (v) => Math.min(Math.max(v, hh), win.shape.stage.height - hh);
   const apart = (b, v) => !b || x + hw <= b.left || x - hw >= b.right || v + hh <= b.top || v - hh >= b.bottom;
@@ -785,70 +821,26 @@ function ownHand(win, hand, held, lit, seat) {
 // The card size and lines of his own `n` cards, and the box they take (in stage units on a
 // phone; at the desk before the window's --zt-ui).
 export function ownHandSize(win, n) {
+  // A phone's as the plan lays them (one line at the readable width where it fits).
+  if (win.phone) return win.plan().ownCards;
   const base = n > 4 ? 38 : n > 2 ? 42 : 50;
-  let w = base;
-  let cols = n;
-  if (win.phone) {
-    const least = readableCardWidth(win.scale);
-    const lowSides = win.model.seatCount <= 6 && win.model.seatCount >= 5;
-    const big = win.shape.portrait && !lowSides ? 1.3 : 1;
-    // The fan's card and its width, as drawn.
-    const overlap = (n > 4 ? 22 : n > 2 ? 27 : 34) * big * (n > 2 ? (win.shape.portrait ? 0.85 : 0.75) : 1);
-    const fan = (n - 1) * overlap + base * big;
-    const drawn = win.shape.portrait ? Math.min(win.ui, 248 / fan) : win.ui;
-    const room = ownHandRoom(win);
-    if (n * (least + 2) - 2 > room && (win.shape.portrait || n > 4)) cols = Math.ceil(n / 2);
-    const within = Math.floor((Math.min(room, fan * drawn) + 2) / cols) - 2;
-    w = Math.max(least, Math.min(within, Math.round(base * big * drawn)));
-  }
-  const h = Math.round((w * 112) / 80);
-  return { w, h, cols, width: cols * (w + 2) - 2, height: Math.ceil(n / cols) * (h + 2) - 2 };
+  const h = Math.round((base * 112) / 80);
+  return { w: base, h, cols: n, width: n * (base + 2) - 2, height: h };
 }
 
 // The stage's box of his own cards on a phone (the bottom place's, for the game's count of
-// hole cards), or null where the bottom seat shows no such hand.
+// hole cards: the plan's band), or null where the bottom seat shows no such hand.
 export function ownHandBox(win) {
   const m = win.model;
-  const n = holeCardCount(m.game);
-  if (!win.phone || m.isStud() || !n || !m.mySeat()) return null;
-  const pt = seatPoint(0, m.seatCount, win.shape, win.shape.portrait ? 0 : (kPhonePlate.width / 2) * win.ui);
-  const { width, height } = ownHandSize(win, n);
-  const bottom = pt.y - (win.shape.portrait ? 38 : kPhonePlate.height / 2) * win.ui - 3;
-  return { left: pt.x - width / 2, right: pt.x + width / 2, top: bottom - height, bottom };
+  if (!win.phone || m.isStud() || !holeCardCount(m.game) || !m.mySeat()) return null;
+  return win.plan().mine;
 }
 
-// Where his own bet lies on a phone (the bottom place), clear of his cards: `b` is its usual
-// point.
-export function ownBetPoint(win, b) {
-  const own = ownHandBox(win);
-  return own ? { x: b.x, y: Math.min(b.y, Math.round(own.top - 20)) } : b;
-}
-
-// The width his own cards may take in one line, in stage units: upright between the lowest
-// side seats' plates; on a phone's wide stage between the plates of the seats beside his
-// (at two and three seats those stand high, out of the way).
-function ownHandRoom(win) {
-  if (win.shape.portrait) return 248;
-  const n = win.model.seatCount;
-  const c = centre(win.shape);
-  if (n <= 3) return win.shape.stage.width - 40;
-  const beside = widePoint(win, 1, n);
-  return 2 * (c.x - beside.x - (kPhonePlate.width / 2) * win.ui - 6);
-}
-
-// A place's point on a phone's wide stage, its plate drawn large. The seats beside his own
-// keep their plates clear of his line of cards (four at the readable width are wider than
-// the room between them at ten seats on the small phone): they move out toward the rail.
+// A place's point on a phone's wide stage, its plate drawn large: the plan's (the seats
+// beside his own keep their plates clear of his line of cards).
 export function widePoint(win, p, n) {
-  const half = (kPhonePlate.width / 2) * win.ui;
-  const pt = seatPoint(p, n, win.shape, half);
-  const m = win.model;
-  const cards = holeCardCount(m.game);
-  if (n < 4 || (p !== 1 && p !== n - 1) || m.isStud() || !m.mySeat() || !cards || cards > 4) return pt;
-  const c = centre(win.shape);
-  const line = cards * (readableCardWidth(win.scale) + 2) - 2;
-  const far = Math.max(Math.floor(c.x - line / 2 - 6 - half), Math.ceil(half + 2));
-  return { x: pt.x < c.x ? Math.min(pt.x, far) : Math.max(pt.x, win.shape.stage.width - far), y: pt.y };
+  const plan = win.plan();
+  return plan ? plan.points[p] : seatPoint(p, n, win.shape, (kPhonePlate.width / 2) * win.ui);
 }
 
 // Upright from seven seats on there is no room round the board for four-card hands shown
@@ -890,7 +882,7 @@ export function showdownColumns(win) {
   const own = ownHandBox(win);
   const gap = Math.ceil(2 / win.scale);
   const { x: offX, y: offY } = win.boxRoom();
-  const half = (kPhonePlate.width / 2) * win.ui;
+  const half = (kPhonePlate.width / 2) * plateK(win);
   const places = Array.from({ length: n }, (_, s) => ({ s: s + 1, pt: widePoint(win, seatPlace(s + 1, n, rot), n) }));
   // With the top seat's hand between the columns, the strip between the two upper rows holds
   // both their names, one over the other: those rows stand from the area's edge and the board.
@@ -946,7 +938,7 @@ export function showdownColumns(win) {
   const tag = 16 * win.ui;
   const hidden = places.filter((x) => {
     if (x.s === mine) return false;
-    const plate = { left: x.pt.x - half, right: x.pt.x + half, top: x.pt.y - (kPhonePlate.height / 2) * win.ui - tag, bottom: x.pt.y + (kPhonePlate.height / 2) * win.ui + tag };
+    const plate = { left: x.pt.x - half, right: x.pt.x + half, top: x.pt.y - (kPhonePlate.height / 2) * plateK(win) - tag, bottom: x.pt.y + (kPhonePlate.height / 2) * plateK(win) + tag };
     return Object.values(hands).some((b) => meets(plate, b));
   }).map((x) => x.s);
   return Object.keys(hands).length ? { hands, hidden, names, tight } : null;
@@ -1004,8 +996,8 @@ function placeShownHands(win, shows) {
   const area = { left: -offX + gap, right: W + offX - gap, top: -offY + gap, bottom: win.shape.stage.height + offY - gap };
   const c = centre(win.shape);
   const board = win.boardBox();
-  const half = (kPhonePlate.width / 2) * win.ui;
-  const edge = (kPhonePlate.height / 2) * win.ui;
+  const half = (kPhonePlate.width / 2) * plateK(win);
+  const edge = (kPhonePlate.height / 2) * plateK(win);
   const plateOf = (pt) => (win.shape.portrait ? tallPlate(win, pt) : { left: pt.x - half, right: pt.x + half, top: pt.y - edge, bottom: pt.y + edge });
   const fixed = [board, { left: c.x - 50 * win.ui, right: c.x + 50 * win.ui, top: win.potTop ?? c.y - 110, bottom: board.top }];
   const own = ownHandBox(win);

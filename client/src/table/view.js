@@ -6,8 +6,9 @@
 import { TableModel, holeCardCount } from "./model.js";
 import { kCardBack, kNoCard, isFaceUp, readableCardWidth } from "./cards.js";
 import { chipColumns } from "./chips.js";
-import { shapeFor, wantsPortrait, seatPlace, rotationFor, seatPoint, towardSeat, tallBetPoint, wideBetPoint, studWidePlan, centre, fitScale, place } from "./layout.js";
+import { shapeFor, wantsPortrait, seatPlace, rotationFor, seatPoint, towardSeat, tallBetPoint, studWidePlan, centre, fitScale, place } from "./layout.js";
 import { helperText } from "./hands.js";
+import { tablePlan } from "./plan.js";
 import { formatAmount } from "./format.js";
 import { unmaskCards, unmaskHelper } from "./mask.js";
 import { el } from "../dom.js";
@@ -18,7 +19,7 @@ import {
 } from "./dialogs.js";
 import { onButtons, renderControls, pressKey } from "./actionbar.js";
 import { showTab, renderPane, followChat } from "./pane.js";
-import { renderSeats, renderAside, nameShownHands, studFanBox, studFanShown, ownBetPoint, ownHandBox, clearMiniBacks } from "./seats.js";
+import { renderSeats, renderAside, nameShownHands, studFanBox, studFanShown, ownHandBox, clearMiniBacks } from "./seats.js";
 
 const kCardW = 50;
 const kCardH = 70;
@@ -573,11 +574,20 @@ export class TableWindow {
       pots.appendChild(stack);
     });
     this.potEl.appendChild(pots);
+    // A row of more pots than the plan's zone holds is drawn smaller inside it.
+    const plan = this.plan();
+    const drawnW = pots.offsetWidth * (this.phone || this.shape.portrait ? 1 : this.ui);
+    const zoneW = plan ? plan.potChips.right - plan.potChips.left : 0;
+    if (plan && drawnW > zoneW) Object.assign(pots.style, { scale: String(zoneW / drawnW), transformOrigin: "50% 0" });
     // Stud on a phone's wide stage puts it where the rows leave room.
     const studPot = this.phone && !this.shape.portrait && m.isStud() ? this.studPlan().pot : null;
     let potY = studPot ? studPot.y : c.y - (this.shape.portrait ? 84 : 110);
     // The pot's labels stand clear above the board's row, whose cards a phone draws larger.
-    if (!m.isStud() && this.scale > 0) potY = Math.min(potY, boardY - (two ? bh + 4 : bh / 2) - this.potEl.getBoundingClientRect().height / this.scale - 4);
+    // (Where the plan is drawn, right above it: that is the pot's place.)
+    if (!m.isStud() && this.scale > 0) {
+      const above = boardY - (two ? bh + 4 : bh / 2) - this.potEl.getBoundingClientRect().height / this.scale - 4;
+      potY = this.plan() ? above : Math.min(potY, above);
+    }
     this.potTop = potY;
     place(this.potEl, studPot ? studPot.x : c.x, potY);
     this.rakeEl.textContent = m.rake > 0 ? this.t("TableCaptionRake", this.fmt(m.rake)) : "";
@@ -603,6 +613,8 @@ export class TableWindow {
     const c = centre(this.shape);
     // Stud's shared card: below the pot, above the bets over his cards.
     if (this.shape.portrait && this.model.isStud()) return c.y + 56;
+    const plan = this.plan();
+    if (plan) return (plan.board.top + plan.board.bottom) / 2;
     return this.shape.portrait ? c.y + (this.model.seatCount >= 9 ? 28 : 34) : c.y + 6;
   }
 
@@ -648,22 +660,28 @@ export class TableWindow {
     return own ? own.top : 0;
   }
 
-  // Where a seat's bet lies: half way to the centre, or on the tall stage beside the seat.
+  // The table's plan (plan.js) for this view, seat count and hand size, made when one of
+  // them changes; null for stud, whose phone layouts are its own.
+  plan() {
+    const m = this.model;
+    if (m.isStud() || !m.seatCount) return null;
+    const cards = holeCardCount(m.game);
+    const room = { x: this.spare, y: this.spareY };
+    const key = [this.shape.portrait, this.phone, this.scale, this.ui, room.x, room.y, m.seatCount, cards].join();
+    if (this.planKey !== key) {
+      this.planKey = key;
+      this.planNow = tablePlan({ shape: this.shape, phone: this.phone, scale: this.scale, ui: this.ui, room }, m.seatCount, cards);
+    }
+    return this.planNow;
+  }
+
+  // Where a seat's bet lies: where the plan puts it; stud's upright beside the seat, on a
+  // phone's wide stage where its plan puts it, at the desk half way to the centre.
   betPoint(place, seats) {
-    if (this.shape.portrait) {
-      const b = tallBetPoint(place, seats, this.shape, this.ownFanTop());
-      return place === 0 ? ownBetPoint(this, b) : b;
-    }
-    if (this.phone && this.model.isStud()) return this.studPlan().bets[place];
-    if (this.phone) {
-      const b = wideBetPoint(place, seats, this.ui, this.shape, 50);
-      if (place === 0) return ownBetPoint(this, b);
-      // The seats beside his keep their bets beyond his cards.
-      const own = ownHandBox(this);
-      if (own && b.x > own.left - 40 && b.x < own.right + 40 && b.y > own.top - 16 && b.y < own.bottom + 16)
-        return { x: Math.round(b.x < centre(this.shape).x ? own.left - 40 : own.right + 40), y: b.y };
-      return b;
-    }
+    const plan = this.plan();
+    if (plan) return plan.betPoints[place] || centre(this.shape);
+    if (this.shape.portrait) return tallBetPoint(place, seats, this.shape, this.ownFanTop());
+    if (this.phone) return this.studPlan().bets[place];
     return towardSeat(place, seats, 0.5, 0, this.shape);
   }
 
