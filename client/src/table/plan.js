@@ -403,7 +403,6 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
     const rail = shape.portrait ? [pt.x < c.x ? left : right] : [];
     return above ? [over, under, ...rail] : [under, over, ...rail];
   }
-
 }
 
 // Where two zones of different owners meet (a seat's own zones may touch: its cards hang
@@ -423,7 +422,7 @@ export function planFaults(plan) {
     }
   }
   // Upright, no seat's tag over another's hand shown at the showdown (his own gives way there).
-  plan.shown.forEach((r, p) => r && plan.tags.forEach((t, q) => q && q !== p && t && meets(r, t) && out.push(`tag of ${q} meets shown hand of ${p}`)));
+  plan.shown?.forEach((r, p) => r && plan.tags.forEach((t, q) => q && q !== p && t && meets(r, t) && out.push(`tag of ${q} meets shown hand of ${p}`)));
   for (const z of zones) {
     const a = plan.area;
     if (z.r.left < a.left || z.r.top < a.top || z.r.right > a.right || z.r.bottom > a.bottom) out.push(`${z.kind} of ${z.owner} leaves the table area`);
