@@ -1,5 +1,5 @@
 // The hand's result when pots are split many ways, as a seated player meets it on the three
-// phones and at the desk: every line the dealer gave (a line a pot and winner) drawn whole,
+// phones and at the desk (a narrow window too): every line the dealer gave (a line a pot and winner) drawn whole,
 // inside the table window and the screen, uncovered, never below 11 px; all at once where
 // the lines can fit (seven lines: five players split a side pot), else by scrolling the
 // result's own box (54 lines: nine pots, the main one split ten ways); the result over none
@@ -11,11 +11,13 @@ import assert from "node:assert/strict";
 import { startServer, launchBrowser, viewports } from "./support/server.mjs";
 import { playerPage, openTable, shot, sleep } from "./support/table-play.mjs";
 
+// A narrow desk window shows the result in the side pane its chat icon opens over the table.
 const views = {
-  desktop: viewports.desktop,
-  small: { width: 360, height: 640 },
-  portrait: viewports.phone,
-  landscape: viewports.phoneLandscape,
+  desktop: { viewport: viewports.desktop },
+  narrow: { viewport: { width: 820, height: 600 }, pane: true },
+  small: { viewport: { width: 360, height: 640 } },
+  portrait: { viewport: viewports.phone },
+  landscape: { viewport: viewports.phoneLandscape },
 };
 const me = "Ulla";
 // The others' names at the longest allowed length, in wide letters.
@@ -131,7 +133,7 @@ for (const split of splits) {
   test(`a result of ${split.id} shows every line whole on every view`, async () => {
     const { packets, lines } = showdown(split.table, split.seats, split.pots);
     const faults = [];
-    for (const [view, viewport] of Object.entries(views)) {
+    for (const [view, { viewport, pane }] of Object.entries(views)) {
       const ulla = await playerPage(browser, server, me, viewport);
       await openTable(ulla, split.table);
       // The server's own packets for the empty table are kept from the window while the
@@ -147,6 +149,7 @@ for (const split of splits) {
         [split.table, lines.length],
         { timeout: 15000 },
       );
+      if (pane) await ulla.page.locator(`.zt-window[data-table="${split.table}"] .zt-i-chat`).click();
       await sleep(300);
       const seen = await ulla.page.evaluate(look, { table: split.table, lines, scroll: split.scrolls });
       faults.push(...seen.problems.map((p) => `${view}: ${p}`));

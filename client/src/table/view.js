@@ -157,7 +157,11 @@ export class TableWindow {
       icons.appendChild(b);
       return b;
     };
-    icon("zt-i-chat", "TableMenuChatInfo", () => this.root.classList.toggle("zt-sideopen"));
+    icon("zt-i-chat", "TableMenuChatInfo", () => {
+      this.root.classList.toggle("zt-sideopen");
+      // The pane opened over a narrow window gives the result its room there.
+      this.placeResult();
+    });
     this.chipsIcon = icon("zt-i-chips", "TableMenuAddChips", () => openAddChips(this));
     icon("zt-i-replay", "TableMenuReplay", () => openReplay(this));
     icon("zt-i-rotate", "TableMenuRotate", () => openRotate(this));
@@ -532,6 +536,7 @@ export class TableWindow {
   // banners that stand there (the chat, where the dealer says it, is folded away); at the
   // desk at the head of the side pane, over the chat. Then it is fitted (fitResult).
   placeResult() {
+    if (!this.resultEl) return;
     const tall = this.shape.portrait || this.phone;
     if (tall ? this.resultEl.previousSibling !== this.bannerRow : this.resultEl.parentNode !== this.side) {
       if (tall) this.bannerRow.after(this.resultEl);
