@@ -26,17 +26,58 @@ const kCardH = 70;
 // How long what comes with his losing the seat waits at most for the hand's result.
 const kResultHoldMs = 5000;
 
-// Whether a part drawn in a box reaches past its padding (a column that stacks from its end
-// runs over at its start, which its scroll height does not count).
-function overflows(box) {
+// How far the parts drawn in a box reach past its padding, at both ends together (a column
+// that stacks from its end runs over at its start, which its scroll height does not count).
+function overflowBy(box) {
   const r = box.getBoundingClientRect();
   const cs = getComputedStyle(box);
-  const top = r.top + parseFloat(cs.paddingTop) - 1;
-  const bottom = r.bottom - parseFloat(cs.paddingBottom) + 1;
-  return [...box.children].some((e) => {
+  const top = r.top + parseFloat(cs.paddingTop);
+  const bottom = r.bottom - parseFloat(cs.paddingBottom);
+  let first = top;
+  let last = bottom;
+  for (const e of box.children) {
     const b = e.getBoundingClientRect();
-    return b.height > 0 && (b.top < top || b.bottom > bottom);
-  });
+    if (b.height <= 0) continue;
+    first = Math.min(first, b.top);
+    last = Math.max(last, b.bottom);
+  }
+  const over = top - first + (last - bottom);
+  return over > 1 ? over : 0;
+}
+
+// The result's line sizes, largest first: the last is the floor a phone's text is read at.
+const kResultFonts = [13, 12, 11];
+
+// Fits the hand's result, a line a pot and winner, into the room it has, every line whole:
+// its lines drawn smaller down to the floor; then, in the action area, the boxes and the hand
+// helper give way while it stands (the server's buttons never do: a result stands only until
+// the next deal, before his first turn); then the result scrolls inside its own box, which
+// takes all the room left. The room: what the action area's fixed height leaves; where it has
+// none (a watcher's grows with the result) and at the desk (the side pane keeps its chat), a
+// share of the window, so the table keeps its place.
+function fitResult(win, tall) {
+  const r = win.resultEl;
+  const c = win.controls;
+  c.classList.remove("zt-resultroom");
+  r.classList.remove("zt-resultscroll");
+  r.style.maxHeight = "";
+  r.style.removeProperty("--zt-resultfont");
+  if (r.style.display === "none") return;
+  // The action area has a fixed height while he is seated, and always on a phone held sideways.
+  const fixed = tall && (win.root.classList.contains("zt-seated") || !!win.root.closest(".zt-sideways"));
+  const share = fixed ? Infinity : tall ? win.root.clientHeight * 0.3 : win.side.clientHeight * 0.5;
+  const excess = () => Math.max(fixed ? overflowBy(c) : 0, r.getBoundingClientRect().height - share);
+  for (const size of kResultFonts) {
+    r.style.setProperty("--zt-resultfont", size + "px");
+    if (excess() <= 0) return;
+  }
+  if (tall) {
+    c.classList.add("zt-resultroom");
+    if (excess() <= 0) return;
+  }
+  const over = excess();
+  r.classList.add("zt-resultscroll");
+  r.style.maxHeight = Math.max(r.getBoundingClientRect().height - over, 0) + "px";
 }
 
 export class TableWindow {
@@ -118,7 +159,11 @@ export class TableWindow {
       icons.appendChild(b);
       return b;
     };
-    icon("zt-i-chat", "TableMenuChatInfo", () => this.root.classList.toggle("zt-sideopen"));
+    icon("zt-i-chat", "TableMenuChatInfo", () => {
+      this.root.classList.toggle("zt-sideopen");
+      // The pane opened over a narrow window gives the result its room there.
+      this.placeResult();
+    });
     this.chipsIcon = icon("zt-i-chips", "TableMenuAddChips", () => openAddChips(this));
     icon("zt-i-replay", "TableMenuReplay", () => openReplay(this));
     icon("zt-i-rotate", "TableMenuRotate", () => openRotate(this));
@@ -261,8 +306,9 @@ export class TableWindow {
     this.stage.style.setProperty("--zt-scale", String(scale));
     this.stage.style.left = Math.max((w - this.shape.stage.width * scale) / 2, 0) + "px";
     this.stage.style.top = Math.max((h - this.shape.stage.height * scale) / 2, 0) + "px";
-    // The shown hands' names keep clear of the box's new edges.
+    // The shown hands' names keep clear of the box's new edges, the result fits its new room.
     nameShownHands(this);
+    this.placeResult();
   }
 
   close() {
@@ -490,18 +536,15 @@ export class TableWindow {
 
   // Where the result stands: on a phone and on the tall stage in the action area, under the
   // banners that stand there (the chat, where the dealer says it, is folded away); at the
-  // desk at the head of the side pane, over the chat. A result of several pots may need more
-  // of the action area than its fixed height leaves: the boxes and the hand helper give way
-  // to it while it stands (the server's buttons never do).
+  // desk at the head of the side pane, over the chat. Then it is fitted (fitResult).
   placeResult() {
+    if (!this.resultEl) return;
     const tall = this.shape.portrait || this.phone;
-    const c = this.controls;
     if (tall ? this.resultEl.previousSibling !== this.bannerRow : this.resultEl.parentNode !== this.side) {
       if (tall) this.bannerRow.after(this.resultEl);
       else this.side.prepend(this.resultEl);
     }
-    c.classList.remove("zt-resultroom");
-    if (tall && this.resultEl.style.display !== "none" && overflows(c)) c.classList.add("zt-resultroom");
+    fitResult(this, tall);
   }
 
   // Runs `show` once the hand's result has stood: at once when none stands, else when the
