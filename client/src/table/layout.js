@@ -249,6 +249,8 @@ export function place(e, x, y) {
 // seat holds a seventh card of its own) let a table whose deck may run short hold seven cards
 // a seat once it cannot.
 const studPlans = new Map();
+// The spots tried for each row (`studRowSpots`), kept while one plan is worked out.
+const rowSpots = new Map();
 export function studWidePlan(seats, shape, ui, scale, w, room = { x: 0, y: 0 }, live = null, seventh = false) {
   const key = [seats, shape.portrait, ui.toFixed(3), scale.toFixed(3), w, room.x, room.y].join();
   if (!studPlans.has(key)) studPlans.set(key, planStudWide(seats, shape, ui, scale, w, room));
@@ -269,6 +271,7 @@ export const kStudSliver = 0.25;
 // stage's bottom corners, their tags over their plates, then the highest side seats move up
 // into the top corners too.
 function planStudWide(seats, shape, ui, scale, w, room) {
+  rowSpots.clear();
   if (seats < 1) {
     // No seats yet (before the table's first state): the pot where it always stands.
     const c = centreOf(shape);
@@ -300,6 +303,7 @@ function planStudWide(seats, shape, ui, scale, w, room) {
 // rows of those still in kept where they stand (so nothing he has read moves), his own cards
 // and the shown ones placed anew round them; where that finds no place, their rows too.
 function planStudFew(full, live, seats, shape, ui, scale, w) {
+  rowSpots.clear();
   const keep = { plan: full, live };
   let least = null;
   for (const fresh of [false, true]) {
@@ -403,7 +407,7 @@ function planStudWideAs(seats, shape, ui, scale, w, room, slivers, corners, mine
   // few left it stays where it stood if it can.
   const at = keep && !potFirst && keep.plan.pot;
   const pot = potFirst
-    ? studPotPlace(taken, { shape, text, inside, meets, bounds })
+    ? studPotPlace(taken, { shape, text, bounds })
     : at && inside(studPotAt(at.x, at.y, text)) && !taken.some((o) => meets(o, studPotAt(at.x, at.y, text))) ? at : null;
   if (pot) taken.push(studPotAt(pot.x, pot.y, text));
   // Each row's places: every spot on a 10-px grid inside the table area where it lies along its
@@ -420,26 +424,16 @@ function planStudWideAs(seats, shape, ui, scale, w, room, slivers, corners, mine
     const pt = points[p];
     // Along the plate and its tag.
     const plate = { left: plates[p].left, right: plates[p].right, top: tagAbove[p] ? plates[p].top - ownTag : plates[p].top, bottom: tagAbove[p] ? plates[p].bottom : plates[p].bottom + ownTag };
-    const len = Math.hypot(c.x - pt.x, c.y - pt.y) || 1;
-    const spots = [];
-    for (const shape of shapes) {
-      const { width, height } = shape;
-      const want = { x: pt.x + ((c.x - pt.x) / len) * (px + width / 2), y: pt.y + ((c.y - pt.y) / len) * (py + height / 2) };
-      // Only the grid's points near enough the plate (multiples of 10 from the stage's corner).
-      const fromX = Math.max(Math.ceil(X0 / 10) * 10, Math.ceil((plate.left - near - width) / 10) * 10);
-      const fromY = Math.max(Math.ceil(Y0 / 10) * 10, Math.ceil((plate.top - near - height) / 10) * 10);
-      for (let x = fromX; x + width <= X1 && x <= plate.right + near; x += 10) {
-        for (let y = fromY; y + height <= Y1 && y <= plate.bottom + near; y += 10) {
-          const b = rect(x, y, width, height);
-          const dx = Math.max(plate.left - b.right, b.left - plate.right, 0);
-          const dy = Math.max(plate.top - b.bottom, b.top - plate.bottom, 0);
-          if (Math.max(dx, dy) > near || meets(b, plate) || taken.some((o) => o !== tags[p] && meets(o, b))) continue;
-          spots.push({ b: { ...b, lines: shape.lines }, d: shape.lines * 1000 + Math.hypot(x + width / 2 - want.x, y + height / 2 - want.y) });
-        }
-      }
-    }
-    spots.sort((u, v) => u.d - v.d);
-    candidates[p] = spots.map((u) => u.b);
+    // Only what lies within reach of the spots tried.
+    const reachX = near + Math.max(...shapes.map((u) => u.width));
+    const reachY = near + Math.max(...shapes.map((u) => u.height));
+    const reach = { left: plate.left - reachX, right: plate.right + reachX, top: plate.top - reachY, bottom: plate.bottom + reachY };
+    const others = taken.filter((o) => o !== tags[p] && meets(o, reach));
+    // The spots round a plate, nearest first, are the same for every way of the plan that
+    // leaves the plate where it stands: worked out once, then only tried against what is fixed.
+    const spotsKey = [pt.x, pt.y, plate.left, plate.top, plate.right, plate.bottom, c.x, c.y, px, py, ...bounds, ...shapes.flatMap((u) => [u.width, u.height])].join();
+    if (!rowSpots.has(spotsKey)) rowSpots.set(spotsKey, studRowSpots(pt, plate, shapes, { c, px, py, near, bounds, rect }));
+    candidates[p] = rowSpots.get(spotsKey).filter((b) => !others.some((o) => meets(o, b)));
   }
   // The first choice under which every row is clear of the others and the pot, the bets and
   // the shown down cards all find a place round them, the seats with the fewest places chosen
@@ -486,6 +480,53 @@ function planStudWideAs(seats, shape, ui, scale, w, room, slivers, corners, mine
   return { w, h, gap, sliver, cards, downs, mine, rows: best.rows, lines: best.lines, bets: best.bets, points, tagAbove, misses: best.misses, pot: best.pot, room, tag, ownTag, plates, tags, shared, potBox, betHalf, areaRoom, tagBeside };
 }
 
+// A row's spots round its plate `pt` (its box `plate`, with its tag) in each of its `shapes`:
+// every spot on a 10-px grid inside the table area that lies along the plate (at most `near`
+// away), nearest the plate's side toward the middle first, one line before two.
+function studRowSpots(pt, plate, shapes, { c, px, py, near, bounds, rect }) {
+  const [X0, Y0, X1, Y1] = bounds;
+  const len = Math.hypot(c.x - pt.x, c.y - pt.y) || 1;
+  const spots = [];
+  for (const shape of shapes) {
+    const { width, height } = shape;
+    const want = { x: pt.x + ((c.x - pt.x) / len) * (px + width / 2), y: pt.y + ((c.y - pt.y) / len) * (py + height / 2) };
+    // Only the grid's points near enough the plate (multiples of 10 from the stage's corner).
+    const fromX = Math.max(Math.ceil(X0 / 10) * 10, Math.ceil((plate.left - near - width) / 10) * 10);
+    const fromY = Math.max(Math.ceil(Y0 / 10) * 10, Math.ceil((plate.top - near - height) / 10) * 10);
+    for (let x = fromX; x + width <= X1 && x <= plate.right + near; x += 10) {
+      for (let y = fromY; y + height <= Y1 && y <= plate.bottom + near; y += 10) {
+        const dx = Math.max(plate.left - (x + width), x - plate.right, 0);
+        const dy = Math.max(plate.top - (y + height), y - plate.bottom, 0);
+        if (Math.max(dx, dy) > near || (x < plate.right && plate.left < x + width && y < plate.bottom && plate.top < y + height)) continue;
+        spots.push({ b: { ...rect(x, y, width, height), lines: shape.lines }, d: shape.lines * 1000 + Math.hypot(x + width / 2 - want.x, y + height / 2 - want.y) });
+      }
+    }
+  }
+  return spots.sort((u, v) => u.d - v.d).map((u) => u.b);
+}
+
+// What the bets' grid has worked out for the plan being tried (`finishStudWide`), kept in
+// arrays made once and marked by the plan's number: a plan is tried hundreds of times, and
+// fresh arrays each time cost more in the collector than the work they hold.
+const betGrid = {
+  gen: 0,
+  size: 0,
+  next(size) {
+    if (size > this.size || this.gen >= 0x3fffffff) {
+      this.size = Math.max(size, this.size);
+      this.gen = 0;
+      this.blockedAt = new Int32Array(this.size);
+      this.blocked = new Uint8Array(this.size);
+      this.nearestAt = new Int32Array(this.size);
+      this.first = new Float64Array(this.size);
+      this.second = new Float64Array(this.size);
+      this.firstOf = new Uint8Array(this.size);
+    }
+    this.gen += 1;
+    return this;
+  },
+};
+
 // The places a pot and a shown hand's down cards are tried at, nearest first, by size.
 const lineOffsets = new Map();
 const potPlaces = new Map();
@@ -493,9 +534,18 @@ const potPlaces = new Map();
 // The pot ("Total" over the pots' chips, its top at the point).
 const studPotAt = (x, y, text) => ({ left: x - 3.1 * text, right: x + 3.1 * text, top: y, bottom: y + 3 * text });
 
+// Whether a box of `boxes` meets the one from (left, top) to (right, bottom). A plan tries many
+// thousands of places: none is made an object to be tried, and the hottest loops spell this
+// out themselves (a number handed to a call that is not inlined is boxed, and the collector's
+// work then outweighs the plan's).
+function meetsAny(boxes, left, top, right, bottom) {
+  for (const o of boxes) if (o.left < right && left < o.right && o.top < bottom && top < o.bottom) return true;
+  return false;
+}
+
 // The pot's point in the middle, or nearest it clear of `taken` in the table area; null where
 // there is none.
-function studPotPlace(taken, { shape, text, inside, meets, bounds }) {
+function studPotPlace(taken, { shape, text, bounds }) {
   const c = centreOf(shape);
   // The places tried nearest first, so the first clear one ends the search.
   const potKey = [shape.stage.width, shape.stage.height, text, ...bounds].join();
@@ -506,8 +556,13 @@ function studPotPlace(taken, { shape, text, inside, meets, bounds }) {
     }
     potPlaces.set(potKey, spots.sort((u, v) => u.d - v.d));
   }
-  const at = (x, y) => studPotAt(x, y, text);
-  return potPlaces.get(potKey).find(({ x, y }) => inside(at(x, y)) && !taken.some((o) => meets(o, at(x, y)))) || null;
+  const [X0, Y0, X1, Y1] = bounds;
+  const half = 3.1 * text;
+  for (const spot of potPlaces.get(potKey)) {
+    const { x, y } = spot;
+    if (x - half >= X0 && y >= Y0 && x + half <= X1 && y + 3 * text <= Y1 && !meetsAny(taken, x - half, y, x + half, y + 3 * text)) return spot;
+  }
+  return null;
 }
 
 // The rest of a stud plan round its rows: the pot (unless `given`, placed before the rows),
@@ -520,7 +575,7 @@ function finishStudWide(rows, most, given, { seats, shape, w, h, gap, sliver, te
   let misses = 0;
   const taken = [...fixed, ...rows.slice(1).filter(Boolean)];
   const potAt = (x, y) => studPotAt(x, y, text);
-  let pot = given || studPotPlace(taken, { shape, text, inside, meets, bounds });
+  let pot = given || studPotPlace(taken, { shape, text, bounds });
   if (!pot && ++misses >= most) return { misses };
   pot ??= { x: c.x, y: c.y - 110 };
   taken.push(potAt(pot.x, pot.y));
@@ -532,55 +587,107 @@ function finishStudWide(rows, most, given, { seats, shape, w, h, gap, sliver, te
   // out of place.
   const bw = 2 * betHalf.x;
   const bh = 2 * betHalf.y;
-  const near = (x, y, r) => Math.hypot(Math.max(r.left - x, 0, x - r.right), Math.max(r.top - y, 0, y - r.bottom));
   const early = (p) => {
     if (p === 0) return rect(mine.box.left, mine.box.top, Math.min(3, mine.perLine) * (w + gap) - gap, h);
     return rows[p] ? rect(rows[p].left, rows[p].top, downs * sliver + w, h) : null;
   };
   const ownParts = Array.from({ length: seats }, (_, p) => [plates[p], ...(holds(p) && early(p) ? [early(p)] : [])]);
   const otherParts = Array.from({ length: seats }, (_, p) => [plates[p], ...(p === 0 ? [mine.box] : rows[p] ? [rows[p]] : [])]);
-  const owned = (x, y, p) => {
-    const d = Math.min(...ownParts[p].map((r) => near(x, y, r)));
-    for (let q = 0; q < seats; ++q) if (q !== p && otherParts[q].some((r) => near(x, y, r) <= d + 4)) return false;
-    return true;
-  };
-  const bets = [];
+  // The points of a 10-px grid over the table area (whole pixels, so the box tried is the one
+  // drawn). A seat whose bet has no point of its own visits every point, and a plan is tried
+  // many times, so what a point's bet box meets and how near it each seat's nearest part lies
+  // (the nearest seat and the next) are worked out once per plan, when first asked. (Distances
+  // of their squares: the same to the last bit where the part is straight ahead, and several
+  // times quicker than Math.hypot.)
+  const x0 = Math.ceil(bounds[0] + bw / 2);
+  const y0 = Math.ceil(bounds[1] + bh / 2);
+  const nx = Math.floor((bounds[2] - bw / 2 - x0) / 10);
+  const ny = Math.floor((bounds[3] - bh / 2 - y0) / 10);
+  const { gen, blockedAt, blocked, nearestAt, first, second, firstOf } = betGrid.next((nx + 1) * (ny + 1));
   const betBoxes = [];
-  for (let p = 0; p < seats; ++p) {
-    const pt = points[p];
-    const want = { x: pt.x + (c.x - pt.x) / 3, y: pt.y + (c.y - pt.y) / 3 };
-    let best = null;
-    let clear = null;
-    // The points of a 10-px grid over the table area (whole pixels, so the box tried is the
-    // one drawn), tried in rings round the one nearest the wanted point until no nearer one
-    // is left: the same point a scan of the whole grid finds (of equally near ones, the
-    // leftmost, then the highest), at a fraction of the cost.
-    const x0 = Math.ceil(bounds[0] + bw / 2);
-    const y0 = Math.ceil(bounds[1] + bh / 2);
-    const nx = Math.floor((bounds[2] - bw / 2 - x0) / 10);
-    const ny = Math.floor((bounds[3] - bh / 2 - y0) / 10);
+  // The grid point nearest `want` (of equally near ones, the leftmost, then the highest) whose
+  // bet box is clear and, for a seat `p` (not -1), reads as its own; null where there is none.
+  // Tried in rings round the point nearest `want` until no nearer one is left: the same point
+  // a scan of the whole grid finds, at a fraction of the cost.
+  const nearest = (want, p) => {
     const ci = Math.min(Math.max(Math.round((want.x - x0) / 10), 0), nx);
     const cj = Math.min(Math.max(Math.round((want.y - y0) / 10), 0), ny);
-    const better = (o, x, y, d) => !o || d < o.d || (d === o.d && (x < o.x || (x === o.x && y < o.y)));
+    let bx = 0;
+    let by = 0;
+    let bd = Infinity;
     for (let r = 0; r <= Math.max(nx, ny); ++r) {
-      if (best && 10 * r - 5 > best.d) break;
+      if (10 * r - 5 > bd) break;
       for (let i = Math.max(ci - r, 0); i <= Math.min(ci + r, nx); ++i) {
-        for (let j = Math.max(cj - r, 0); j <= Math.min(cj + r, ny); ++j) {
-          if (Math.abs(i - ci) !== r && Math.abs(j - cj) !== r) continue;
+        // The ring's points in this column: all of its side columns, the top and bottom of others.
+        const step = Math.abs(i - ci) === r ? 1 : 2 * r;
+        for (let j = cj - r; j <= Math.min(cj + r, ny); j += step) {
+          if (j < 0) continue;
           const x = x0 + 10 * i;
           const y = y0 + 10 * j;
           const d = Math.hypot(x - want.x, y - want.y);
-          if (!better(best, x, y, d) && !(!best && better(clear, x, y, d))) continue;
-          const box = rect(x - bw / 2, y - bh / 2, bw, bh);
-          if (taken.some((o) => meets(o, box)) || betBoxes.some((o) => meets(o, box))) continue;
-          if (owned(x, y, p)) {
-            if (better(best, x, y, d)) best = { x, y, box, d };
-          } else if (better(clear, x, y, d)) clear = { x, y, box, d };
+          if (d > bd || (d === bd && (x > bx || (x === bx && y > by)))) continue;
+          const k = i * (ny + 1) + j;
+          const left = x - bw / 2;
+          const top = y - bh / 2;
+          const right = left + bw;
+          const bottom = top + bh;
+          if (blockedAt[k] !== gen) {
+            blockedAt[k] = gen;
+            blocked[k] = 0;
+            for (const o of taken) if (o.left < right && left < o.right && o.top < bottom && top < o.bottom) blocked[k] = 1;
+          }
+          if (blocked[k]) continue;
+          let hit = false;
+          for (const o of betBoxes) hit ||= o.left < right && left < o.right && o.top < bottom && top < o.bottom;
+          if (hit) continue;
+          if (p >= 0) {
+            if (nearestAt[k] !== gen) {
+              // The nearest seat's distance (by its plate and cards) and the next one's.
+              let d1 = Infinity;
+              let d2 = Infinity;
+              let q1 = 0;
+              for (let q = 0; q < seats; ++q) {
+                let dq = Infinity;
+                for (const o of otherParts[q]) {
+                  const ex = Math.max(o.left - x, 0, x - o.right);
+                  const ey = Math.max(o.top - y, 0, y - o.bottom);
+                  dq = Math.min(dq, Math.sqrt(ex * ex + ey * ey));
+                }
+                if (dq < d1) {
+                  d2 = d1;
+                  d1 = dq;
+                  q1 = q;
+                } else if (dq < d2) d2 = dq;
+              }
+              nearestAt[k] = gen;
+              first[k] = d1;
+              second[k] = d2;
+              firstOf[k] = q1;
+            }
+            let own = Infinity;
+            for (const o of ownParts[p]) {
+              const ex = Math.max(o.left - x, 0, x - o.right);
+              const ey = Math.max(o.top - y, 0, y - o.bottom);
+              own = Math.min(own, Math.sqrt(ex * ex + ey * ey));
+            }
+            if (!((firstOf[k] === p ? second[k] : first[k]) > own + 4)) continue;
+          }
+          bx = x;
+          by = y;
+          bd = d;
         }
       }
     }
+    return bd < Infinity ? { x: bx, y: by, box: rect(bx - bw / 2, by - bh / 2, bw, bh) } : null;
+  };
+  const bets = [];
+  for (let p = 0; p < seats; ++p) {
+    const pt = points[p];
+    const want = { x: pt.x + (c.x - pt.x) / 3, y: pt.y + (c.y - pt.y) / 3 };
+    let best = nearest(want, p);
     if (!best && ++misses >= most) return { misses };
-    best ??= clear ?? { x: Math.round(want.x), y: Math.round(want.y), box: rect(want.x - bw / 2, want.y - bh / 2, bw, bh) };
+    best ??= nearest(want, -1);
+    best ??= { x: Math.round(want.x), y: Math.round(want.y), box: rect(want.x - bw / 2, want.y - bh / 2, bw, bh) };
     bets[p] = { x: best.x, y: best.y };
     betBoxes.push(best.box);
   }
@@ -614,10 +721,17 @@ function finishStudWide(rows, most, given, { seats, shape, w, h, gap, sliver, te
     const reach = rect(pt.x - reachX, pt.y - reachY, 2 * reachX, 2 * reachY);
     const others = [...plates.filter((_, q) => q !== p), ...tags.filter((_, q) => q !== p), mine.box, potAt(pot.x, pot.y), ...rows.filter(Boolean), ...lines.filter(Boolean)].filter((o) => meets(o, reach));
     let best = null;
+    const [X0, Y0, X1, Y1] = bounds;
     for (const { ls, dx, dy } of offsets) {
-      const b = rect(Math.round(pt.x - ls.width / 2 + dx), Math.round(pt.y - ls.height / 2 + dy), ls.width, ls.height);
-      if (inside(b) && !others.some((o) => meets(o, b))) {
-        best = { ...b, per: ls.per };
+      const left = Math.round(pt.x - ls.width / 2 + dx);
+      const top = Math.round(pt.y - ls.height / 2 + dy);
+      const right = left + ls.width;
+      const bottom = top + ls.height;
+      if (left < X0 || top < Y0 || right > X1 || bottom > Y1) continue;
+      let hit = false;
+      for (const o of others) hit ||= o.left < right && left < o.right && o.top < bottom && top < o.bottom;
+      if (!hit) {
+        best = { ...rect(left, top, ls.width, ls.height), per: ls.per };
         break;
       }
     }
