@@ -433,7 +433,12 @@ function planStudWideAs(seats, shape, ui, scale, w, room, slivers, corners, mine
     // leaves the plate where it stands: worked out once, then only tried against what is fixed.
     const spotsKey = [pt.x, pt.y, plate.left, plate.top, plate.right, plate.bottom, c.x, c.y, px, py, ...bounds, ...shapes.flatMap((u) => [u.width, u.height])].join();
     if (!rowSpots.has(spotsKey)) rowSpots.set(spotsKey, studRowSpots(pt, plate, shapes, { c, px, py, near, bounds, rect }));
-    candidates[p] = rowSpots.get(spotsKey).filter((b) => !others.some((o) => meets(o, b)));
+    candidates[p] = [];
+    for (const b of rowSpots.get(spotsKey)) {
+      let hit = false;
+      for (let n = 0; n < others.length && !hit; ++n) hit = meets(others[n], b);
+      if (!hit) candidates[p].push(b);
+    }
   }
   // The first choice under which every row is clear of the others and the pot, the bets and
   // the shown down cards all find a place round them, the seats with the fewest places chosen
@@ -441,7 +446,7 @@ function planStudWideAs(seats, shape, ui, scale, w, room, slivers, corners, mine
   // of place, or each seat's first place clear of those chosen before it).
   const rows = [];
   const order = Array.from({ length: seats - 1 }, (_, k) => k + 1).filter(holds).sort((u, v) => candidates[u].length - candidates[v].length);
-  const finish = (chosen, most) => finishStudWide(chosen, most, pot, { seats, shape, w, h, gap, sliver, text, betHalf, downs, points, plates, tags, taken, mine, meets, inside, rect, bounds, holds });
+  const finish = (chosen, most) => finishStudWide(chosen, most, pot, { seats, shape, w, h, gap, sliver, text, betHalf, downs, points, plates, tags, taken, mine, meets, rect, bounds, holds });
   let budget = 20000;
   let tries = 12;
   let best = null;
@@ -505,25 +510,13 @@ function studRowSpots(pt, plate, shapes, { c, px, py, near, bounds, rect }) {
   return spots.sort((u, v) => u.d - v.d).map((u) => u.b);
 }
 
-// What the bets' grid has worked out for the plan being tried (`finishStudWide`), kept in
-// arrays made once and marked by the plan's number: a plan is tried hundreds of times, and
-// fresh arrays each time cost more in the collector than the work they hold.
+// The bets' grid of the plan being tried (`finishStudWide`): one array, cleared for each try
+// (a plan is tried hundreds of times, and a fresh array each time costs more than the work).
 const betGrid = {
-  gen: 0,
-  size: 0,
-  next(size) {
-    if (size > this.size || this.gen >= 0x3fffffff) {
-      this.size = Math.max(size, this.size);
-      this.gen = 0;
-      this.blockedAt = new Int32Array(this.size);
-      this.blocked = new Uint8Array(this.size);
-      this.nearestAt = new Int32Array(this.size);
-      this.first = new Float64Array(this.size);
-      this.second = new Float64Array(this.size);
-      this.firstOf = new Uint8Array(this.size);
-    }
-    this.gen += 1;
-    return this;
+  cells: new Uint8Array(0),
+  take(size) {
+    if (size > this.cells.length) this.cells = new Uint8Array(size);
+    return this.cells.fill(0, 0, size);
   },
 };
 
@@ -539,7 +532,10 @@ const studPotAt = (x, y, text) => ({ left: x - 3.1 * text, right: x + 3.1 * text
 // out themselves (a number handed to a call that is not inlined is boxed, and the collector's
 // work then outweighs the plan's).
 function meetsAny(boxes, left, top, right, bottom) {
-  for (const o of boxes) if (o.left < right && left < o.right && o.top < bottom && top < o.bottom) return true;
+  for (let n = 0; n < boxes.length; ++n) {
+    const o = boxes[n];
+    if (o.left < right && left < o.right && o.top < bottom && top < o.bottom) return true;
+  }
   return false;
 }
 
@@ -568,7 +564,7 @@ function studPotPlace(taken, { shape, text, bounds }) {
 // The rest of a stud plan round its rows: the pot (unless `given`, placed before the rows),
 // the bets and the down cards shown at the showdown, and how many of them found no place;
 // once that reaches `most`, only the count.
-function finishStudWide(rows, most, given, { seats, shape, w, h, gap, sliver, text, betHalf, downs, points, plates, tags, taken: fixed, mine, meets, inside, rect, bounds, holds }) {
+function finishStudWide(rows, most, given, { seats, shape, w, h, gap, sliver, text, betHalf, downs, points, plates, tags, taken: fixed, mine, meets, rect, bounds, holds }) {
   const c = centreOf(shape);
   const W = shape.stage.width;
   const H = shape.stage.height;
@@ -603,8 +599,60 @@ function finishStudWide(rows, most, given, { seats, shape, w, h, gap, sliver, te
   const y0 = Math.ceil(bounds[1] + bh / 2);
   const nx = Math.floor((bounds[2] - bw / 2 - x0) / 10);
   const ny = Math.floor((bounds[3] - bh / 2 - y0) / 10);
-  const { gen, blockedAt, blocked, nearestAt, first, second, firstOf } = betGrid.next((nx + 1) * (ny + 1));
+  // Which points' bet boxes meet something taken: each box marks the points it rules out.
+  const blocked = betGrid.take((nx + 1) * (ny + 1));
+  for (const o of taken) {
+    const is = [];
+    const js = [];
+    for (let i = Math.max(Math.floor((o.left - bw / 2 - x0) / 10) - 1, 0); i <= Math.min(Math.ceil((o.right + bw / 2 - x0) / 10) + 1, nx); ++i) {
+      const left = x0 + 10 * i - bw / 2;
+      if (o.left < left + bw && left < o.right) is.push(i);
+    }
+    for (let j = Math.max(Math.floor((o.top - bh / 2 - y0) / 10) - 1, 0); j <= Math.min(Math.ceil((o.bottom + bh / 2 - y0) / 10) + 1, ny); ++j) {
+      const top = y0 + 10 * j - bh / 2;
+      if (o.top < top + bh && top < o.bottom) js.push(j);
+    }
+    for (const i of is) for (const j of js) blocked[i * (ny + 1) + j] = 1;
+  }
   const betBoxes = [];
+  // Every other seat's parts, those of the seats nearest first.
+  const othersOf = points.map((pt, p) => {
+    const by = (q) => Math.hypot(points[q].x - pt.x, points[q].y - pt.y);
+    return points.map((_, q) => q).filter((q) => q !== p).sort((u, v) => by(u) - by(v)).flatMap((q) => otherParts[q]);
+  });
+  // The blocks of 4 x 4 grid points none of which can read as seat `p`'s: at the block's middle
+  // another seat's parts are nearer than its own by 41 px or more. Its points lie at most
+  // 15 x sqrt 2 < 21.3 px from the middle, and each distance changes by no more than that, so
+  // at none of them is another seat's parts' distance more than 4 px beyond its own.
+  const blocksY = (ny >> 2) + 1;
+  const blocksNotOwned = (p) => {
+    const out = new Uint8Array(((nx >> 2) + 1) * blocksY);
+    for (let bi = 0; bi <= nx >> 2; ++bi) {
+      for (let bj = 0; bj < blocksY; ++bj) {
+        const x = x0 + 10 * (4 * bi + 1.5);
+        const y = y0 + 10 * (4 * bj + 1.5);
+        let own = Infinity;
+        for (let n = 0; n < ownParts[p].length; ++n) {
+          const o = ownParts[p][n];
+          const ex = Math.max(o.left - x, 0, x - o.right);
+          const ey = Math.max(o.top - y, 0, y - o.bottom);
+          own = Math.min(own, Math.sqrt(ex * ex + ey * ey));
+        }
+        let other = Infinity;
+        for (let q = 0; q < seats; ++q) {
+          if (q === p) continue;
+          for (let n = 0; n < otherParts[q].length; ++n) {
+            const o = otherParts[q][n];
+            const ex = Math.max(o.left - x, 0, x - o.right);
+            const ey = Math.max(o.top - y, 0, y - o.bottom);
+            other = Math.min(other, Math.sqrt(ex * ex + ey * ey));
+          }
+        }
+        out[bi * blocksY + bj] = own - other >= 41 ? 1 : 0;
+      }
+    }
+    return out;
+  };
   // The grid point nearest `want` (of equally near ones, the leftmost, then the highest) whose
   // bet box is clear and, for a seat `p` (not -1), reads as its own; null where there is none.
   // Tried in rings round the point nearest `want` until no nearer one is left: the same point
@@ -615,13 +663,17 @@ function finishStudWide(rows, most, given, { seats, shape, w, h, gap, sliver, te
     let bx = 0;
     let by = 0;
     let bd = Infinity;
+    let none = null;
     for (let r = 0; r <= Math.max(nx, ny); ++r) {
       if (10 * r - 5 > bd) break;
+      // Where the nearest rings hold no point of the seat's own, the rest is likely to hold none
+      // either: the blocks of the grid where none can be are left out from here on.
+      if (p >= 0 && r === 4 && bd === Infinity) none = blocksNotOwned(p);
       for (let i = Math.max(ci - r, 0); i <= Math.min(ci + r, nx); ++i) {
         // The ring's points in this column: all of its side columns, the top and bottom of others.
         const step = Math.abs(i - ci) === r ? 1 : 2 * r;
         for (let j = cj - r; j <= Math.min(cj + r, ny); j += step) {
-          if (j < 0) continue;
+          if (j < 0 || (none && none[(i >> 2) * blocksY + (j >> 2)])) continue;
           const x = x0 + 10 * i;
           const y = y0 + 10 * j;
           const d = Math.hypot(x - want.x, y - want.y);
@@ -631,46 +683,31 @@ function finishStudWide(rows, most, given, { seats, shape, w, h, gap, sliver, te
           const top = y - bh / 2;
           const right = left + bw;
           const bottom = top + bh;
-          if (blockedAt[k] !== gen) {
-            blockedAt[k] = gen;
-            blocked[k] = 0;
-            for (const o of taken) if (o.left < right && left < o.right && o.top < bottom && top < o.bottom) blocked[k] = 1;
-          }
           if (blocked[k]) continue;
           let hit = false;
-          for (const o of betBoxes) hit ||= o.left < right && left < o.right && o.top < bottom && top < o.bottom;
+          for (let n = 0; n < betBoxes.length; ++n) {
+            const o = betBoxes[n];
+            hit ||= o.left < right && left < o.right && o.top < bottom && top < o.bottom;
+          }
           if (hit) continue;
           if (p >= 0) {
-            if (nearestAt[k] !== gen) {
-              // The nearest seat's distance (by its plate and cards) and the next one's.
-              let d1 = Infinity;
-              let d2 = Infinity;
-              let q1 = 0;
-              for (let q = 0; q < seats; ++q) {
-                let dq = Infinity;
-                for (const o of otherParts[q]) {
-                  const ex = Math.max(o.left - x, 0, x - o.right);
-                  const ey = Math.max(o.top - y, 0, y - o.bottom);
-                  dq = Math.min(dq, Math.sqrt(ex * ex + ey * ey));
-                }
-                if (dq < d1) {
-                  d2 = d1;
-                  d1 = dq;
-                  q1 = q;
-                } else if (dq < d2) d2 = dq;
-              }
-              nearestAt[k] = gen;
-              first[k] = d1;
-              second[k] = d2;
-              firstOf[k] = q1;
-            }
+            // Its own seat's parts nearer than every other seat's by more than 4 px (the seats
+            // nearest it tried first: one of them is most often the nearer).
             let own = Infinity;
-            for (const o of ownParts[p]) {
+            for (let n = 0; n < ownParts[p].length; ++n) {
+              const o = ownParts[p][n];
               const ex = Math.max(o.left - x, 0, x - o.right);
               const ey = Math.max(o.top - y, 0, y - o.bottom);
               own = Math.min(own, Math.sqrt(ex * ex + ey * ey));
             }
-            if (!((firstOf[k] === p ? second[k] : first[k]) > own + 4)) continue;
+            let mine = true;
+            for (let n = 0; n < othersOf[p].length && mine; ++n) {
+              const o = othersOf[p][n];
+              const ex = Math.max(o.left - x, 0, x - o.right);
+              const ey = Math.max(o.top - y, 0, y - o.bottom);
+              mine = Math.sqrt(ex * ex + ey * ey) > own + 4;
+            }
+            if (!mine) continue;
           }
           bx = x;
           by = y;
@@ -701,16 +738,20 @@ function finishStudWide(rows, most, given, { seats, shape, w, h, gap, sliver, te
   // The offsets from the plate's centre tried, nearest first (one line before two), worked
   // out once for the card size.
   const key = [w, h, downs].join();
+  // Each shape's offsets form a grid (`xs` by `ys`); each offset names its place in it.
   if (!lineOffsets.has(key)) {
     const offsets = [];
-    for (const [k, ls] of lineShapes.entries()) {
-      for (let dx = -1.5 * ls.width; dx <= 1.5 * ls.width; dx += 10) {
-        for (let dy = -1.5 * ls.height; dy <= 1.5 * ls.height; dy += 10) offsets.push({ ls, dx, dy, d: k * 1000 + Math.hypot(dx, dy) });
-      }
-    }
-    lineOffsets.set(key, offsets.sort((u, v) => u.d - v.d));
+    const grids = lineShapes.map((ls, k) => {
+      const xs = [];
+      const ys = [];
+      for (let dx = -1.5 * ls.width; dx <= 1.5 * ls.width; dx += 10) xs.push(dx);
+      for (let dy = -1.5 * ls.height; dy <= 1.5 * ls.height; dy += 10) ys.push(dy);
+      xs.forEach((dx, n) => ys.forEach((dy, m) => offsets.push({ k, n, m, d: k * 1000 + Math.hypot(dx, dy) })));
+      return { xs, ys };
+    });
+    lineOffsets.set(key, { offsets: offsets.sort((u, v) => u.d - v.d), grids });
   }
-  const offsets = lineOffsets.get(key);
+  const { offsets, grids } = lineOffsets.get(key);
   const reachX = 2 * Math.max(...lineShapes.map((ls) => ls.width)) + 1;
   const reachY = 2 * Math.max(...lineShapes.map((ls) => ls.height)) + 1;
   const lines = [];
@@ -720,20 +761,57 @@ function finishStudWide(rows, most, given, { seats, shape, w, h, gap, sliver, te
     // Only what lies within reach of the places tried.
     const reach = rect(pt.x - reachX, pt.y - reachY, 2 * reachX, 2 * reachY);
     const others = [...plates.filter((_, q) => q !== p), ...tags.filter((_, q) => q !== p), mine.box, potAt(pot.x, pot.y), ...rows.filter(Boolean), ...lines.filter(Boolean)].filter((o) => meets(o, reach));
-    let best = null;
+    // The nearest offsets are tried one by one (most often one of them is clear). Past them,
+    // the boxes of a shape's grid that a box of `others` meets (those whose column and row
+    // both meet it) are marked, and the offsets left tried by a look-up.
     const [X0, Y0, X1, Y1] = bounds;
-    for (const { ls, dx, dy } of offsets) {
-      const left = Math.round(pt.x - ls.width / 2 + dx);
-      const top = Math.round(pt.y - ls.height / 2 + dy);
-      const right = left + ls.width;
-      const bottom = top + ls.height;
-      if (left < X0 || top < Y0 || right > X1 || bottom > Y1) continue;
-      let hit = false;
-      for (const o of others) hit ||= o.left < right && left < o.right && o.top < bottom && top < o.bottom;
-      if (!hit) {
-        best = { ...rect(left, top, ls.width, ls.height), per: ls.per };
-        break;
+    const clearAt = (left, top, ls) => {
+      if (left < X0 || top < Y0 || left + ls.width > X1 || top + ls.height > Y1) return false;
+      for (let n = 0; n < others.length; ++n) {
+        const o = others[n];
+        if (o.left < left + ls.width && left < o.right && o.top < top + ls.height && top < o.bottom) return false;
       }
+      return true;
+    };
+    const open = [];
+    const shutOf = (k) => {
+      const { width, height } = lineShapes[k];
+      const lefts = grids[k].xs.map((dx) => Math.round(pt.x - width / 2 + dx));
+      const tops = grids[k].ys.map((dy) => Math.round(pt.y - height / 2 + dy));
+      const shut = new Uint8Array(lefts.length * tops.length);
+      const across = new Uint8Array(lefts.length);
+      // Beyond the table area's edges, as boxes that rule out what reaches past them.
+      const edges = [
+        { left: -Infinity, right: X0, top: -Infinity, bottom: Infinity },
+        { left: X1, right: Infinity, top: -Infinity, bottom: Infinity },
+        { left: -Infinity, right: Infinity, top: -Infinity, bottom: Y0 },
+        { left: -Infinity, right: Infinity, top: Y1, bottom: Infinity },
+      ];
+      const down = new Uint8Array(tops.length);
+      for (const o of [...edges, ...others]) {
+        for (let n = 0; n < lefts.length; ++n) across[n] = o.left < lefts[n] + width && lefts[n] < o.right ? 1 : 0;
+        for (let m = 0; m < tops.length; ++m) down[m] = o.top < tops[m] + height && tops[m] < o.bottom ? 1 : 0;
+        for (let n = 0; n < lefts.length; ++n) if (across[n]) for (let m = 0; m < tops.length; ++m) if (down[m]) shut[n * tops.length + m] = 1;
+      }
+      return { lefts, tops, shut };
+    };
+    let best = null;
+    for (let at = 0; at < offsets.length && !best; ++at) {
+      const { k, n, m } = offsets[at];
+      const ls = lineShapes[k];
+      let left;
+      let top;
+      if (at < 64) {
+        left = Math.round(pt.x - ls.width / 2 + grids[k].xs[n]);
+        top = Math.round(pt.y - ls.height / 2 + grids[k].ys[m]);
+        if (!clearAt(left, top, ls)) continue;
+      } else {
+        open[k] ??= shutOf(k);
+        if (open[k].shut[n * open[k].tops.length + m]) continue;
+        left = open[k].lefts[n];
+        top = open[k].tops[m];
+      }
+      best = { ...rect(left, top, ls.width, ls.height), per: ls.per };
     }
     if (!best && ++misses >= most) return { misses };
     const ls = lineShapes[0];
