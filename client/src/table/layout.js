@@ -249,7 +249,8 @@ export function place(e, x, y) {
 // seat holds a seventh card of its own) let a table whose deck may run short hold seven cards
 // a seat once it cannot.
 const studPlans = new Map();
-// The spots tried for each row (`studRowSpots`), kept while one plan is worked out.
+// The spots tried for each row (`studRowSpots`) and those of them clear of what is fixed near
+// it, kept while one plan is worked out.
 const rowSpots = new Map();
 export function studWidePlan(seats, shape, ui, scale, w, room = { x: 0, y: 0 }, live = null, seventh = false) {
   const key = [seats, shape.portrait, ui.toFixed(3), scale.toFixed(3), w, room.x, room.y].join();
@@ -433,12 +434,18 @@ function planStudWideAs(seats, shape, ui, scale, w, room, slivers, corners, mine
     // leaves the plate where it stands: worked out once, then only tried against what is fixed.
     const spotsKey = [pt.x, pt.y, plate.left, plate.top, plate.right, plate.bottom, c.x, c.y, px, py, ...bounds, ...shapes.flatMap((u) => [u.width, u.height])].join();
     if (!rowSpots.has(spotsKey)) rowSpots.set(spotsKey, studRowSpots(pt, plate, shapes, { c, px, py, near, bounds, rect }));
-    candidates[p] = [];
-    for (const b of rowSpots.get(spotsKey)) {
-      let hit = false;
-      for (let n = 0; n < others.length && !hit; ++n) hit = meets(others[n], b);
-      if (!hit) candidates[p].push(b);
+    // Those clear of what is fixed near it, the same for the ways that differ only far from it.
+    const clearKey = spotsKey + others.map((o) => `/${o.left},${o.top},${o.right},${o.bottom}`).join("");
+    if (!rowSpots.has(clearKey)) {
+      const clear = [];
+      for (const b of rowSpots.get(spotsKey)) {
+        let hit = false;
+        for (let n = 0; n < others.length && !hit; ++n) hit = meets(others[n], b);
+        if (!hit) clear.push(b);
+      }
+      rowSpots.set(clearKey, clear);
     }
+    candidates[p] = rowSpots.get(clearKey);
   }
   // The first choice under which every row is clear of the others and the pot, the bets and
   // the shown down cards all find a place round them, the seats with the fewest places chosen
@@ -508,6 +515,19 @@ function studRowSpots(pt, plate, shapes, { c, px, py, near, bounds, rect }) {
     }
   }
   return spots.sort((u, v) => u.d - v.d).map((u) => u.b);
+}
+
+// How far the point (x, y) lies from the nearest of `boxes`. (Of the squares: the same to the
+// last bit where the box is straight ahead, and several times quicker than Math.hypot.)
+function distanceTo(boxes, x, y) {
+  let d = Infinity;
+  for (let n = 0; n < boxes.length; ++n) {
+    const o = boxes[n];
+    const ex = Math.max(o.left - x, 0, x - o.right);
+    const ey = Math.max(o.top - y, 0, y - o.bottom);
+    d = Math.min(d, Math.sqrt(ex * ex + ey * ey));
+  }
+  return d;
 }
 
 // The bets' grid of the plan being tried (`finishStudWide`): one array, cleared for each try
@@ -591,10 +611,7 @@ function finishStudWide(rows, most, given, { seats, shape, w, h, gap, sliver, te
   const otherParts = Array.from({ length: seats }, (_, p) => [plates[p], ...(p === 0 ? [mine.box] : rows[p] ? [rows[p]] : [])]);
   // The points of a 10-px grid over the table area (whole pixels, so the box tried is the one
   // drawn). A seat whose bet has no point of its own visits every point, and a plan is tried
-  // many times, so what a point's bet box meets and how near it each seat's nearest part lies
-  // (the nearest seat and the next) are worked out once per plan, when first asked. (Distances
-  // of their squares: the same to the last bit where the part is straight ahead, and several
-  // times quicker than Math.hypot.)
+  // many times, so what a point's bet box meets is marked once per plan.
   const x0 = Math.ceil(bounds[0] + bw / 2);
   const y0 = Math.ceil(bounds[1] + bh / 2);
   const nx = Math.floor((bounds[2] - bw / 2 - x0) / 10);
@@ -631,24 +648,7 @@ function finishStudWide(rows, most, given, { seats, shape, w, h, gap, sliver, te
       for (let bj = 0; bj < blocksY; ++bj) {
         const x = x0 + 10 * (4 * bi + 1.5);
         const y = y0 + 10 * (4 * bj + 1.5);
-        let own = Infinity;
-        for (let n = 0; n < ownParts[p].length; ++n) {
-          const o = ownParts[p][n];
-          const ex = Math.max(o.left - x, 0, x - o.right);
-          const ey = Math.max(o.top - y, 0, y - o.bottom);
-          own = Math.min(own, Math.sqrt(ex * ex + ey * ey));
-        }
-        let other = Infinity;
-        for (let q = 0; q < seats; ++q) {
-          if (q === p) continue;
-          for (let n = 0; n < otherParts[q].length; ++n) {
-            const o = otherParts[q][n];
-            const ex = Math.max(o.left - x, 0, x - o.right);
-            const ey = Math.max(o.top - y, 0, y - o.bottom);
-            other = Math.min(other, Math.sqrt(ex * ex + ey * ey));
-          }
-        }
-        out[bi * blocksY + bj] = own - other >= 41 ? 1 : 0;
+        out[bi * blocksY + bj] = distanceTo(ownParts[p], x, y) - distanceTo(othersOf[p], x, y) >= 41 ? 1 : 0;
       }
     }
     return out;
@@ -693,13 +693,7 @@ function finishStudWide(rows, most, given, { seats, shape, w, h, gap, sliver, te
           if (p >= 0) {
             // Its own seat's parts nearer than every other seat's by more than 4 px (the seats
             // nearest it tried first: one of them is most often the nearer).
-            let own = Infinity;
-            for (let n = 0; n < ownParts[p].length; ++n) {
-              const o = ownParts[p][n];
-              const ex = Math.max(o.left - x, 0, x - o.right);
-              const ey = Math.max(o.top - y, 0, y - o.bottom);
-              own = Math.min(own, Math.sqrt(ex * ex + ey * ey));
-            }
+            const own = distanceTo(ownParts[p], x, y);
             let mine = true;
             for (let n = 0; n < othersOf[p].length && mine; ++n) {
               const o = othersOf[p][n];
