@@ -229,6 +229,9 @@ export function place(e, x, y) {
 // seat holds a seventh card of its own) let a table whose deck may run short hold seven cards
 // a seat once it cannot.
 const studPlans = new Map();
+// The spots tried for each row (`studRowSpots`) and those of them clear of what is fixed near
+// it, kept while one plan is worked out.
+const rowSpots = new Map();
 export function studWidePlan(seats, shape, ui, scale, w, room = { x: 0, y: 0 }, live = null, seventh = false) {
   const key = [seats, shape.portrait, ui.toFixed(3), scale.toFixed(3), w, room.x, room.y].join();
   if (!studPlans.has(key)) studPlans.set(key, planStudWide(seats, shape, ui, scale, w, room));
@@ -249,6 +252,7 @@ export const kStudSliver = 0.25;
 // stage's bottom corners, their tags over their plates, then the highest side seats move up
 // into the top corners too.
 function planStudWide(seats, shape, ui, scale, w, room) {
+  rowSpots.clear();
   if (seats < 1) {
     // No seats yet (before the table's first state): the pot where it always stands.
     const c = centreOf(shape);
@@ -280,6 +284,7 @@ function planStudWide(seats, shape, ui, scale, w, room) {
 // rows of those still in kept where they stand (so nothing he has read moves), his own cards
 // and the shown ones placed anew round them; where that finds no place, their rows too.
 function planStudFew(full, live, seats, shape, ui, scale, w) {
+  rowSpots.clear();
   const keep = { plan: full, live };
   let least = null;
   for (const fresh of [false, true]) {
@@ -383,7 +388,7 @@ function planStudWideAs(seats, shape, ui, scale, w, room, slivers, corners, mine
   // few left it stays where it stood if it can.
   const at = keep && !potFirst && keep.plan.pot;
   const pot = potFirst
-    ? studPotPlace(taken, { shape, text, inside, meets, bounds })
+    ? studPotPlace(taken, { shape, text, bounds })
     : at && inside(studPotAt(at.x, at.y, text)) && !taken.some((o) => meets(o, studPotAt(at.x, at.y, text))) ? at : null;
   if (pot) taken.push(studPotAt(pot.x, pot.y, text));
   // Each row's places: every spot on a 10-px grid inside the table area where it lies along its
@@ -400,26 +405,27 @@ function planStudWideAs(seats, shape, ui, scale, w, room, slivers, corners, mine
     const pt = points[p];
     // Along the plate and its tag.
     const plate = { left: plates[p].left, right: plates[p].right, top: tagAbove[p] ? plates[p].top - ownTag : plates[p].top, bottom: tagAbove[p] ? plates[p].bottom : plates[p].bottom + ownTag };
-    const len = Math.hypot(c.x - pt.x, c.y - pt.y) || 1;
-    const spots = [];
-    for (const shape of shapes) {
-      const { width, height } = shape;
-      const want = { x: pt.x + ((c.x - pt.x) / len) * (px + width / 2), y: pt.y + ((c.y - pt.y) / len) * (py + height / 2) };
-      // Only the grid's points near enough the plate (multiples of 10 from the stage's corner).
-      const fromX = Math.max(Math.ceil(X0 / 10) * 10, Math.ceil((plate.left - near - width) / 10) * 10);
-      const fromY = Math.max(Math.ceil(Y0 / 10) * 10, Math.ceil((plate.top - near - height) / 10) * 10);
-      for (let x = fromX; x + width <= X1 && x <= plate.right + near; x += 10) {
-        for (let y = fromY; y + height <= Y1 && y <= plate.bottom + near; y += 10) {
-          const b = rect(x, y, width, height);
-          const dx = Math.max(plate.left - b.right, b.left - plate.right, 0);
-          const dy = Math.max(plate.top - b.bottom, b.top - plate.bottom, 0);
-          if (Math.max(dx, dy) > near || meets(b, plate) || taken.some((o) => o !== tags[p] && meets(o, b))) continue;
-          spots.push({ b: { ...b, lines: shape.lines }, d: shape.lines * 1000 + Math.hypot(x + width / 2 - want.x, y + height / 2 - want.y) });
-        }
+    // Only what lies within reach of the spots tried.
+    const reachX = near + Math.max(...shapes.map((u) => u.width));
+    const reachY = near + Math.max(...shapes.map((u) => u.height));
+    const reach = { left: plate.left - reachX, right: plate.right + reachX, top: plate.top - reachY, bottom: plate.bottom + reachY };
+    const others = taken.filter((o) => o !== tags[p] && meets(o, reach));
+    // The spots round a plate, nearest first, are the same for every way of the plan that
+    // leaves the plate where it stands: worked out once, then only tried against what is fixed.
+    const spotsKey = [pt.x, pt.y, plate.left, plate.top, plate.right, plate.bottom, c.x, c.y, px, py, ...bounds, ...shapes.flatMap((u) => [u.width, u.height])].join();
+    if (!rowSpots.has(spotsKey)) rowSpots.set(spotsKey, studRowSpots(pt, plate, shapes, { c, px, py, near, bounds, rect }));
+    // Those clear of what is fixed near it, the same for the ways that differ only far from it.
+    const clearKey = spotsKey + others.map((o) => `/${o.left},${o.top},${o.right},${o.bottom}`).join("");
+    if (!rowSpots.has(clearKey)) {
+      const clear = [];
+      for (const b of rowSpots.get(spotsKey)) {
+        let hit = false;
+        for (let n = 0; n < others.length && !hit; ++n) hit = meets(others[n], b);
+        if (!hit) clear.push(b);
       }
+      rowSpots.set(clearKey, clear);
     }
-    spots.sort((u, v) => u.d - v.d);
-    candidates[p] = spots.map((u) => u.b);
+    candidates[p] = rowSpots.get(clearKey);
   }
   // The first choice under which every row is clear of the others and the pot, the bets and
   // the shown down cards all find a place round them, the seats with the fewest places chosen
@@ -427,7 +433,7 @@ function planStudWideAs(seats, shape, ui, scale, w, room, slivers, corners, mine
   // of place, or each seat's first place clear of those chosen before it).
   const rows = [];
   const order = Array.from({ length: seats - 1 }, (_, k) => k + 1).filter(holds).sort((u, v) => candidates[u].length - candidates[v].length);
-  const finish = (chosen, most) => finishStudWide(chosen, most, pot, { seats, shape, w, h, gap, sliver, text, betHalf, downs, points, plates, tags, taken, mine, meets, inside, rect, bounds, holds });
+  const finish = (chosen, most) => finishStudWide(chosen, most, pot, { seats, shape, w, h, gap, sliver, text, betHalf, downs, points, plates, tags, taken, mine, meets, rect, bounds, holds });
   let budget = 20000;
   let tries = 12;
   let best = null;
@@ -466,6 +472,54 @@ function planStudWideAs(seats, shape, ui, scale, w, room, slivers, corners, mine
   return { w, h, gap, sliver, cards, downs, mine, rows: best.rows, lines: best.lines, bets: best.bets, points, tagAbove, misses: best.misses, pot: best.pot, room, tag, ownTag, plates, tags, shared, potBox, betHalf, areaRoom, tagBeside };
 }
 
+// A row's spots round its plate `pt` (its box `plate`, with its tag) in each of its `shapes`:
+// every spot on a 10-px grid inside the table area that lies along the plate (at most `near`
+// away), nearest the plate's side toward the middle first, one line before two.
+function studRowSpots(pt, plate, shapes, { c, px, py, near, bounds, rect }) {
+  const [X0, Y0, X1, Y1] = bounds;
+  const len = Math.hypot(c.x - pt.x, c.y - pt.y) || 1;
+  const spots = [];
+  for (const shape of shapes) {
+    const { width, height } = shape;
+    const want = { x: pt.x + ((c.x - pt.x) / len) * (px + width / 2), y: pt.y + ((c.y - pt.y) / len) * (py + height / 2) };
+    // Only the grid's points near enough the plate (multiples of 10 from the stage's corner).
+    const fromX = Math.max(Math.ceil(X0 / 10) * 10, Math.ceil((plate.left - near - width) / 10) * 10);
+    const fromY = Math.max(Math.ceil(Y0 / 10) * 10, Math.ceil((plate.top - near - height) / 10) * 10);
+    for (let x = fromX; x + width <= X1 && x <= plate.right + near; x += 10) {
+      for (let y = fromY; y + height <= Y1 && y <= plate.bottom + near; y += 10) {
+        const dx = Math.max(plate.left - (x + width), x - plate.right, 0);
+        const dy = Math.max(plate.top - (y + height), y - plate.bottom, 0);
+        if (Math.max(dx, dy) > near || (x < plate.right && plate.left < x + width && y < plate.bottom && plate.top < y + height)) continue;
+        spots.push({ b: { ...rect(x, y, width, height), lines: shape.lines }, d: shape.lines * 1000 + Math.hypot(x + width / 2 - want.x, y + height / 2 - want.y) });
+      }
+    }
+  }
+  return spots.sort((u, v) => u.d - v.d).map((u) => u.b);
+}
+
+// How far the point (x, y) lies from the nearest of `boxes`. (Of the squares: the same to the
+// last bit where the box is straight ahead, and several times quicker than Math.hypot.)
+function distanceTo(boxes, x, y) {
+  let d = Infinity;
+  for (let n = 0; n < boxes.length; ++n) {
+    const o = boxes[n];
+    const ex = Math.max(o.left - x, 0, x - o.right);
+    const ey = Math.max(o.top - y, 0, y - o.bottom);
+    d = Math.min(d, Math.sqrt(ex * ex + ey * ey));
+  }
+  return d;
+}
+
+// The bets' grid of the plan being tried (`finishStudWide`): one array, cleared for each try
+// (a plan is tried hundreds of times, and a fresh array each time costs more than the work).
+const betGrid = {
+  cells: new Uint8Array(0),
+  take(size) {
+    if (size > this.cells.length) this.cells = new Uint8Array(size);
+    return this.cells.fill(0, 0, size);
+  },
+};
+
 // The places a pot and a shown hand's down cards are tried at, nearest first, by size.
 const lineOffsets = new Map();
 const potPlaces = new Map();
@@ -473,9 +527,21 @@ const potPlaces = new Map();
 // The pot ("Total" over the pots' chips, its top at the point).
 const studPotAt = (x, y, text) => ({ left: x - 3.1 * text, right: x + 3.1 * text, top: y, bottom: y + 3 * text });
 
+// Whether a box of `boxes` meets the one from (left, top) to (right, bottom). A plan tries many
+// thousands of places: none is made an object to be tried, and the hottest loops spell this
+// out themselves (a number handed to a call that is not inlined is boxed, and the collector's
+// work then outweighs the plan's).
+function meetsAny(boxes, left, top, right, bottom) {
+  for (let n = 0; n < boxes.length; ++n) {
+    const o = boxes[n];
+    if (o.left < right && left < o.right && o.top < bottom && top < o.bottom) return true;
+  }
+  return false;
+}
+
 // The pot's point in the middle, or nearest it clear of `taken` in the table area; null where
 // there is none.
-function studPotPlace(taken, { shape, text, inside, meets, bounds }) {
+function studPotPlace(taken, { shape, text, bounds }) {
   const c = centreOf(shape);
   // The places tried nearest first, so the first clear one ends the search.
   const potKey = [shape.stage.width, shape.stage.height, text, ...bounds].join();
@@ -486,21 +552,26 @@ function studPotPlace(taken, { shape, text, inside, meets, bounds }) {
     }
     potPlaces.set(potKey, spots.sort((u, v) => u.d - v.d));
   }
-  const at = (x, y) => studPotAt(x, y, text);
-  return potPlaces.get(potKey).find(({ x, y }) => inside(at(x, y)) && !taken.some((o) => meets(o, at(x, y)))) || null;
+  const [X0, Y0, X1, Y1] = bounds;
+  const half = 3.1 * text;
+  for (const spot of potPlaces.get(potKey)) {
+    const { x, y } = spot;
+    if (x - half >= X0 && y >= Y0 && x + half <= X1 && y + 3 * text <= Y1 && !meetsAny(taken, x - half, y, x + half, y + 3 * text)) return spot;
+  }
+  return null;
 }
 
 // The rest of a stud plan round its rows: the pot (unless `given`, placed before the rows),
 // the bets and the down cards shown at the showdown, and how many of them found no place;
 // once that reaches `most`, only the count.
-function finishStudWide(rows, most, given, { seats, shape, w, h, gap, sliver, text, betHalf, downs, points, plates, tags, taken: fixed, mine, meets, inside, rect, bounds, holds }) {
+function finishStudWide(rows, most, given, { seats, shape, w, h, gap, sliver, text, betHalf, downs, points, plates, tags, taken: fixed, mine, meets, rect, bounds, holds }) {
   const c = centreOf(shape);
   const W = shape.stage.width;
   const H = shape.stage.height;
   let misses = 0;
   const taken = [...fixed, ...rows.slice(1).filter(Boolean)];
   const potAt = (x, y) => studPotAt(x, y, text);
-  let pot = given || studPotPlace(taken, { shape, text, inside, meets, bounds });
+  let pot = given || studPotPlace(taken, { shape, text, bounds });
   if (!pot && ++misses >= most) return { misses };
   pot ??= { x: c.x, y: c.y - 110 };
   taken.push(potAt(pot.x, pot.y));
@@ -512,55 +583,122 @@ function finishStudWide(rows, most, given, { seats, shape, w, h, gap, sliver, te
   // out of place.
   const bw = 2 * betHalf.x;
   const bh = 2 * betHalf.y;
-  const near = (x, y, r) => Math.hypot(Math.max(r.left - x, 0, x - r.right), Math.max(r.top - y, 0, y - r.bottom));
   const early = (p) => {
     if (p === 0) return rect(mine.box.left, mine.box.top, Math.min(3, mine.perLine) * (w + gap) - gap, h);
     return rows[p] ? rect(rows[p].left, rows[p].top, downs * sliver + w, h) : null;
   };
   const ownParts = Array.from({ length: seats }, (_, p) => [plates[p], ...(holds(p) && early(p) ? [early(p)] : [])]);
   const otherParts = Array.from({ length: seats }, (_, p) => [plates[p], ...(p === 0 ? [mine.box] : rows[p] ? [rows[p]] : [])]);
-  const owned = (x, y, p) => {
-    const d = Math.min(...ownParts[p].map((r) => near(x, y, r)));
-    for (let q = 0; q < seats; ++q) if (q !== p && otherParts[q].some((r) => near(x, y, r) <= d + 4)) return false;
-    return true;
-  };
-  const bets = [];
+  // The points of a 10-px grid over the table area (whole pixels, so the box tried is the one
+  // drawn). A seat whose bet has no point of its own visits every point, and a plan is tried
+  // many times, so what a point's bet box meets is marked once per plan.
+  const x0 = Math.ceil(bounds[0] + bw / 2);
+  const y0 = Math.ceil(bounds[1] + bh / 2);
+  const nx = Math.floor((bounds[2] - bw / 2 - x0) / 10);
+  const ny = Math.floor((bounds[3] - bh / 2 - y0) / 10);
+  // Which points' bet boxes meet something taken: each box marks the points it rules out.
+  const blocked = betGrid.take((nx + 1) * (ny + 1));
+  for (const o of taken) {
+    const is = [];
+    const js = [];
+    for (let i = Math.max(Math.floor((o.left - bw / 2 - x0) / 10) - 1, 0); i <= Math.min(Math.ceil((o.right + bw / 2 - x0) / 10) + 1, nx); ++i) {
+      const left = x0 + 10 * i - bw / 2;
+      if (o.left < left + bw && left < o.right) is.push(i);
+    }
+    for (let j = Math.max(Math.floor((o.top - bh / 2 - y0) / 10) - 1, 0); j <= Math.min(Math.ceil((o.bottom + bh / 2 - y0) / 10) + 1, ny); ++j) {
+      const top = y0 + 10 * j - bh / 2;
+      if (o.top < top + bh && top < o.bottom) js.push(j);
+    }
+    for (const i of is) for (const j of js) blocked[i * (ny + 1) + j] = 1;
+  }
   const betBoxes = [];
-  for (let p = 0; p < seats; ++p) {
-    const pt = points[p];
-    const want = { x: pt.x + (c.x - pt.x) / 3, y: pt.y + (c.y - pt.y) / 3 };
-    let best = null;
-    let clear = null;
-    // The points of a 10-px grid over the table area (whole pixels, so the box tried is the
-    // one drawn), tried in rings round the one nearest the wanted point until no nearer one
-    // is left: the same point a scan of the whole grid finds (of equally near ones, the
-    // leftmost, then the highest), at a fraction of the cost.
-    const x0 = Math.ceil(bounds[0] + bw / 2);
-    const y0 = Math.ceil(bounds[1] + bh / 2);
-    const nx = Math.floor((bounds[2] - bw / 2 - x0) / 10);
-    const ny = Math.floor((bounds[3] - bh / 2 - y0) / 10);
+  // Every other seat's parts, those of the seats nearest first.
+  const othersOf = points.map((pt, p) => {
+    const by = (q) => Math.hypot(points[q].x - pt.x, points[q].y - pt.y);
+    return points.map((_, q) => q).filter((q) => q !== p).sort((u, v) => by(u) - by(v)).flatMap((q) => otherParts[q]);
+  });
+  // The blocks of 4 x 4 grid points none of which can read as seat `p`'s: at the block's middle
+  // another seat's parts are nearer than its own by 41 px or more. Its points lie at most
+  // 15 x sqrt 2 < 21.3 px from the middle, and each distance changes by no more than that, so
+  // at none of them is another seat's parts' distance more than 4 px beyond its own.
+  const blocksY = (ny >> 2) + 1;
+  const blocksNotOwned = (p) => {
+    const out = new Uint8Array(((nx >> 2) + 1) * blocksY);
+    for (let bi = 0; bi <= nx >> 2; ++bi) {
+      for (let bj = 0; bj < blocksY; ++bj) {
+        const x = x0 + 10 * (4 * bi + 1.5);
+        const y = y0 + 10 * (4 * bj + 1.5);
+        out[bi * blocksY + bj] = distanceTo(ownParts[p], x, y) - distanceTo(othersOf[p], x, y) >= 41 ? 1 : 0;
+      }
+    }
+    return out;
+  };
+  // The grid point nearest `want` (of equally near ones, the leftmost, then the highest) whose
+  // bet box is clear and, for a seat `p` (not -1), reads as its own; null where there is none.
+  // Tried in rings round the point nearest `want` until no nearer one is left: the same point
+  // a scan of the whole grid finds, at a fraction of the cost.
+  const nearest = (want, p) => {
     const ci = Math.min(Math.max(Math.round((want.x - x0) / 10), 0), nx);
     const cj = Math.min(Math.max(Math.round((want.y - y0) / 10), 0), ny);
-    const better = (o, x, y, d) => !o || d < o.d || (d === o.d && (x < o.x || (x === o.x && y < o.y)));
+    let bx = 0;
+    let by = 0;
+    let bd = Infinity;
+    let none = null;
     for (let r = 0; r <= Math.max(nx, ny); ++r) {
-      if (best && 10 * r - 5 > best.d) break;
+      if (10 * r - 5 > bd) break;
+      // Where the nearest rings hold no point of the seat's own, the rest is likely to hold none
+      // either: the blocks of the grid where none can be are left out from here on.
+      if (p >= 0 && r === 4 && bd === Infinity) none = blocksNotOwned(p);
       for (let i = Math.max(ci - r, 0); i <= Math.min(ci + r, nx); ++i) {
-        for (let j = Math.max(cj - r, 0); j <= Math.min(cj + r, ny); ++j) {
-          if (Math.abs(i - ci) !== r && Math.abs(j - cj) !== r) continue;
+        // The ring's points in this column: all of its side columns, the top and bottom of others.
+        const step = Math.abs(i - ci) === r ? 1 : 2 * r;
+        for (let j = cj - r; j <= Math.min(cj + r, ny); j += step) {
+          if (j < 0 || (none && none[(i >> 2) * blocksY + (j >> 2)])) continue;
           const x = x0 + 10 * i;
           const y = y0 + 10 * j;
           const d = Math.hypot(x - want.x, y - want.y);
-          if (!better(best, x, y, d) && !(!best && better(clear, x, y, d))) continue;
-          const box = rect(x - bw / 2, y - bh / 2, bw, bh);
-          if (taken.some((o) => meets(o, box)) || betBoxes.some((o) => meets(o, box))) continue;
-          if (owned(x, y, p)) {
-            if (better(best, x, y, d)) best = { x, y, box, d };
-          } else if (better(clear, x, y, d)) clear = { x, y, box, d };
+          if (d > bd || (d === bd && (x > bx || (x === bx && y > by)))) continue;
+          const k = i * (ny + 1) + j;
+          const left = x - bw / 2;
+          const top = y - bh / 2;
+          const right = left + bw;
+          const bottom = top + bh;
+          if (blocked[k]) continue;
+          let hit = false;
+          for (let n = 0; n < betBoxes.length; ++n) {
+            const o = betBoxes[n];
+            hit ||= o.left < right && left < o.right && o.top < bottom && top < o.bottom;
+          }
+          if (hit) continue;
+          if (p >= 0) {
+            // Its own seat's parts nearer than every other seat's by more than 4 px (the seats
+            // nearest it tried first: one of them is most often the nearer).
+            const own = distanceTo(ownParts[p], x, y);
+            let mine = true;
+            for (let n = 0; n < othersOf[p].length && mine; ++n) {
+              const o = othersOf[p][n];
+              const ex = Math.max(o.left - x, 0, x - o.right);
+              const ey = Math.max(o.top - y, 0, y - o.bottom);
+              mine = Math.sqrt(ex * ex + ey * ey) > own + 4;
+            }
+            if (!mine) continue;
+          }
+          bx = x;
+          by = y;
+          bd = d;
         }
       }
     }
+    return bd < Infinity ? { x: bx, y: by, box: rect(bx - bw / 2, by - bh / 2, bw, bh) } : null;
+  };
+  const bets = [];
+  for (let p = 0; p < seats; ++p) {
+    const pt = points[p];
+    const want = { x: pt.x + (c.x - pt.x) / 3, y: pt.y + (c.y - pt.y) / 3 };
+    let best = nearest(want, p);
     if (!best && ++misses >= most) return { misses };
-    best ??= clear ?? { x: Math.round(want.x), y: Math.round(want.y), box: rect(want.x - bw / 2, want.y - bh / 2, bw, bh) };
+    best ??= nearest(want, -1);
+    best ??= { x: Math.round(want.x), y: Math.round(want.y), box: rect(want.x - bw / 2, want.y - bh / 2, bw, bh) };
     bets[p] = { x: best.x, y: best.y };
     betBoxes.push(best.box);
   }
@@ -574,16 +712,20 @@ function finishStudWide(rows, most, given, { seats, shape, w, h, gap, sliver, te
   // The offsets from the plate's centre tried, nearest first (one line before two), worked
   // out once for the card size.
   const key = [w, h, downs].join();
+  // Each shape's offsets form a grid (`xs` by `ys`); each offset names its place in it.
   if (!lineOffsets.has(key)) {
     const offsets = [];
-    for (const [k, ls] of lineShapes.entries()) {
-      for (let dx = -1.5 * ls.width; dx <= 1.5 * ls.width; dx += 10) {
-        for (let dy = -1.5 * ls.height; dy <= 1.5 * ls.height; dy += 10) offsets.push({ ls, dx, dy, d: k * 1000 + Math.hypot(dx, dy) });
-      }
-    }
-    lineOffsets.set(key, offsets.sort((u, v) => u.d - v.d));
+    const grids = lineShapes.map((ls, k) => {
+      const xs = [];
+      const ys = [];
+      for (let dx = -1.5 * ls.width; dx <= 1.5 * ls.width; dx += 10) xs.push(dx);
+      for (let dy = -1.5 * ls.height; dy <= 1.5 * ls.height; dy += 10) ys.push(dy);
+      xs.forEach((dx, n) => ys.forEach((dy, m) => offsets.push({ k, n, m, d: k * 1000 + Math.hypot(dx, dy) })));
+      return { xs, ys };
+    });
+    lineOffsets.set(key, { offsets: offsets.sort((u, v) => u.d - v.d), grids });
   }
-  const offsets = lineOffsets.get(key);
+  const { offsets, grids } = lineOffsets.get(key);
   const reachX = 2 * Math.max(...lineShapes.map((ls) => ls.width)) + 1;
   const reachY = 2 * Math.max(...lineShapes.map((ls) => ls.height)) + 1;
   const lines = [];
@@ -593,13 +735,57 @@ function finishStudWide(rows, most, given, { seats, shape, w, h, gap, sliver, te
     // Only what lies within reach of the places tried.
     const reach = rect(pt.x - reachX, pt.y - reachY, 2 * reachX, 2 * reachY);
     const others = [...plates.filter((_, q) => q !== p), ...tags.filter((_, q) => q !== p), mine.box, potAt(pot.x, pot.y), ...rows.filter(Boolean), ...lines.filter(Boolean)].filter((o) => meets(o, reach));
-    let best = null;
-    for (const { ls, dx, dy } of offsets) {
-      const b = rect(Math.round(pt.x - ls.width / 2 + dx), Math.round(pt.y - ls.height / 2 + dy), ls.width, ls.height);
-      if (inside(b) && !others.some((o) => meets(o, b))) {
-        best = { ...b, per: ls.per };
-        break;
+    // The nearest offsets are tried one by one (most often one of them is clear). Past them,
+    // the boxes of a shape's grid that a box of `others` meets (those whose column and row
+    // both meet it) are marked, and the offsets left tried by a look-up.
+    const [X0, Y0, X1, Y1] = bounds;
+    const clearAt = (left, top, ls) => {
+      if (left < X0 || top < Y0 || left + ls.width > X1 || top + ls.height > Y1) return false;
+      for (let n = 0; n < others.length; ++n) {
+        const o = others[n];
+        if (o.left < left + ls.width && left < o.right && o.top < top + ls.height && top < o.bottom) return false;
       }
+      return true;
+    };
+    const open = [];
+    const shutOf = (k) => {
+      const { width, height } = lineShapes[k];
+      const lefts = grids[k].xs.map((dx) => Math.round(pt.x - width / 2 + dx));
+      const tops = grids[k].ys.map((dy) => Math.round(pt.y - height / 2 + dy));
+      const shut = new Uint8Array(lefts.length * tops.length);
+      const across = new Uint8Array(lefts.length);
+      // Beyond the table area's edges, as boxes that rule out what reaches past them.
+      const edges = [
+        { left: -Infinity, right: X0, top: -Infinity, bottom: Infinity },
+        { left: X1, right: Infinity, top: -Infinity, bottom: Infinity },
+        { left: -Infinity, right: Infinity, top: -Infinity, bottom: Y0 },
+        { left: -Infinity, right: Infinity, top: Y1, bottom: Infinity },
+      ];
+      const down = new Uint8Array(tops.length);
+      for (const o of [...edges, ...others]) {
+        for (let n = 0; n < lefts.length; ++n) across[n] = o.left < lefts[n] + width && lefts[n] < o.right ? 1 : 0;
+        for (let m = 0; m < tops.length; ++m) down[m] = o.top < tops[m] + height && tops[m] < o.bottom ? 1 : 0;
+        for (let n = 0; n < lefts.length; ++n) if (across[n]) for (let m = 0; m < tops.length; ++m) if (down[m]) shut[n * tops.length + m] = 1;
+      }
+      return { lefts, tops, shut };
+    };
+    let best = null;
+    for (let at = 0; at < offsets.length && !best; ++at) {
+      const { k, n, m } = offsets[at];
+      const ls = lineShapes[k];
+      let left;
+      let top;
+      if (at < 64) {
+        left = Math.round(pt.x - ls.width / 2 + grids[k].xs[n]);
+        top = Math.round(pt.y - ls.height / 2 + grids[k].ys[m]);
+        if (!clearAt(left, top, ls)) continue;
+      } else {
+        open[k] ??= shutOf(k);
+        if (open[k].shut[n * open[k].tops.length + m]) continue;
+        left = open[k].lefts[n];
+        top = open[k].tops[m];
+      }
+      best = { ...rect(left, top, ls.width, ls.height), per: ls.per };
     }
     if (!best && ++misses >= most) return { misses };
     const ls = lineShapes[0];
