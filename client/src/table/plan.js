@@ -98,7 +98,8 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
   const totalW = 0.62 * amount * 14 + 34;
   // The pots' row, the main pot and side pots side by side, a pot as wide as a bet (on a
   // phone's wide stage its chip columns overlap as a bet's, 8 apart, else 16): `pots` of them.
-  const potsW = pots * 2 * betHalf.x + (pots - 1) * (wide ? 8 : 16) * (phone ? 1 : ui);
+  const potGap = (wide ? 8 : 16) * (phone ? 1 : ui);
+  const potsW = pots * 2 * betHalf.x + (pots - 1) * potGap;
   const potChips = { left: c.x - potsW / 2, right: c.x + potsW / 2, top: board.top - 4 - chipsH, bottom: board.top - 4 };
   const total = { left: c.x - totalW / 2, right: c.x + totalW / 2, top: potChips.top - 6 - totalH, bottom: potChips.top - 6 };
   const pot = { left: Math.min(total.left, potChips.left), right: Math.max(total.right, potChips.right), top: total.top, bottom: potChips.bottom };
@@ -182,7 +183,14 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
   };
   const candidates = [];
   // `quick`: null where some seat's bet has no point.
-  if (quick) for (let p = 0; p < seats; ++p) if (!pointsOf(p, true).length) return null;
+  // (The seat the last try found none for first: the next likely finds none either.)
+  if (quick) {
+    for (const p of [memo.none ?? 0, ...Array.from({ length: seats }, (_, q) => q)]) {
+      if (pointsOf(p, true).length) continue;
+      memo.none = p;
+      return null;
+    }
+  }
   for (let p = 0; p < seats; ++p) {
     // The best few, a few apart (else they would all lie in one corner).
     const kept = [];
@@ -276,6 +284,19 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
     }
     bets.push(at.b);
     betPoints.push({ x: at.x, y: at.y });
+  }
+
+  // Where fewer than three pots fit, the pots' zone takes what room the bets and tags beside
+  // it leave (a crowded row is drawn compact there: `render` in view.js).
+  const most = (3 * 2 * betHalf.x + 2 * potGap) / 2;
+  let half = most;
+  for (const r of [...plates, ...bets, ...tags.filter(Boolean), ...hands.filter(Boolean)]) {
+    if (r.top >= potChips.bottom || r.bottom <= potChips.top) continue;
+    half = Math.min(half, r.left >= c.x ? r.left - 4 - c.x : r.right <= c.x ? c.x - 4 - r.right : half);
+  }
+  if (half > (potChips.right - potChips.left) / 2) {
+    Object.assign(potChips, { left: c.x - half, right: c.x + half });
+    Object.assign(pot, { left: Math.min(total.left, potChips.left), right: Math.max(total.right, potChips.right) });
   }
 
   const zones = [
