@@ -413,12 +413,13 @@ test("on a phone in portrait a full table shows every bet, plate, the pot and th
 });
 
 // A main pot and a side pot where the seats leave the pots' row little room (the small
-// phone at nine and ten seats): each pot's amount is drawn as large as the bets' amounts,
-// and no pot lies over a bet.
+// phone at nine and ten seats, seated: Gus has a seat in the made-up table, so his action
+// area takes the phone's height and the stage is the wide one): each pot's amount is drawn
+// as large as the bets' amounts, and no pot lies over a bet.
 test("side pots on a crowded phone table read as large as the bets and keep clear of them", async () => {
-  const watcher = await playerPage(browser, server, null, viewports.phone);
   for (const [vp, seats] of [[{ width: 360, height: 640 }, 10], [{ width: 360, height: 640 }, 9], [viewports.phone, 10], [viewports.phoneLandscape, 10]]) {
-    await watcher.page.setViewportSize(vp);
+    // (A page each: his seat is only in the made-up table, whose window asks before it closes.)
+    const watcher = await playerPage(browser, server, "Gus", vp);
     const table = await openFullTable(watcher, seats);
     await shot(watcher, `phone-side-pots-${vp.width}x${vp.height}-${seats}`);
     const { pots, bets } = await watcher.page.evaluate((t) => {
@@ -436,10 +437,8 @@ test("side pots on a crowded phone table read as large as the bets and keep clea
       assert.ok(p.amount.height >= least - 0.5, `${at}: a pot's amount ${p.amount.height} px high, the bets' ${least} px`);
       for (const b of bets) assert.ok(!overlap(p.all, b.all), `${at}: a pot over a bet ${JSON.stringify([p.all, b.all])}`);
     }
-    await watcher.page.evaluate(() => window.poker.tables.restoreHandle());
-    await win(watcher, table).locator(".zt-i-close").click();
-    await win(watcher, table).waitFor({ state: "detached" });
+    assert.deepEqual(watcher.errors, [], at);
+    await watcher.context.close();
   }
-  assert.deepEqual(watcher.errors, []);
-  await watcher.context.close();
 });
+
