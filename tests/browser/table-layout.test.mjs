@@ -377,24 +377,31 @@ async function hiddenParts(page, table) {
   }, table);
 }
 
+// Opens the watched table of `seats` seats and draws the made-up full table over it; the
+// caller gives the server's packets back (`restoreHandle`) and closes it.
+async function openFullTable(watcher, seats) {
+  const table = "Watch " + seats;
+  await openTable(watcher, table);
+  await watcher.page.waitForFunction((t) => (document.querySelector(`.zt-window[data-table="${t}"] .zt-tablemsg`)?.textContent || "") !== "", table, { timeout: 15000 });
+  // The rest of the server's opening packets for the empty table may still be on their way
+  // (a loaded machine delays them past the banner): until the check is done, the page takes
+  // only the made-up full table's packets for it.
+  await watcher.page.evaluate(([t, packets]) => {
+    const tables = window.poker.tables;
+    const fromServer = tables.handle.bind(tables);
+    tables.handle = (p) => (p.Table === t ? true : fromServer(p));
+    tables.restoreHandle = () => { tables.handle = fromServer; };
+    for (const p of packets) fromServer(p);
+  }, [table, fullTableStream(table, seats)]);
+  await watcher.page.waitForFunction(([t, n]) => document.querySelectorAll(`.zt-window[data-table="${t}"] .zt-bet`).length === n, [table, seats], { timeout: 15000 });
+  await sleep(300);
+  return table;
+}
+
 test("on a phone in portrait a full table shows every bet, plate, the pot and the close button", async () => {
   const watcher = await playerPage(browser, server, null, viewports.phone);
   for (const seats of [6, 9, 10]) {
-    const table = "Watch " + seats;
-    await openTable(watcher, table);
-    await watcher.page.waitForFunction((t) => (document.querySelector(`.zt-window[data-table="${t}"] .zt-tablemsg`)?.textContent || "") !== "", table, { timeout: 15000 });
-    // The rest of the server's opening packets for the empty table may still be on their way
-    // (a loaded machine delays them past the banner): until the check is done, the page takes
-    // only the made-up full table's packets for it.
-    await watcher.page.evaluate(([t, packets]) => {
-      const tables = window.poker.tables;
-      const fromServer = tables.handle.bind(tables);
-      tables.handle = (p) => (p.Table === t ? true : fromServer(p));
-      tables.restoreHandle = () => { tables.handle = fromServer; };
-      for (const p of packets) fromServer(p);
-    }, [table, fullTableStream(table, seats)]);
-    await watcher.page.waitForFunction(([t, n]) => document.querySelectorAll(`.zt-window[data-table="${t}"] .zt-bet`).length === n, [table, seats], { timeout: 15000 });
-    await sleep(300);
+    const table = await openFullTable(watcher, seats);
     await shot(watcher, "phone-full-table-" + seats);
     assert.deepEqual(await hiddenParts(watcher.page, table), [], table);
     await watcher.page.evaluate(() => window.poker.tables.restoreHandle());
@@ -404,3 +411,34 @@ test("on a phone in portrait a full table shows every bet, plate, the pot and th
   assert.deepEqual(watcher.errors, []);
   await watcher.context.close();
 });
+
+// A main pot and a side pot where the seats leave the pots' row little room (the small
+// phone at nine and ten seats, seated: Gus has a seat in the made-up table, so his action
+// area takes the phone's height and the stage is the wide one): each pot's amount is drawn
+// as large as the bets' amounts, and no pot lies over a bet.
+test("side pots on a crowded phone table read as large as the bets and keep clear of them", async () => {
+  for (const [vp, seats] of [[{ width: 360, height: 640 }, 10], [{ width: 360, height: 640 }, 9], [viewports.phone, 10], [viewports.phoneLandscape, 10]]) {
+    // (A page each: his seat is only in the made-up table, whose window asks before it closes.)
+    const watcher = await playerPage(browser, server, "Gus", vp);
+    const table = await openFullTable(watcher, seats);
+    await shot(watcher, `phone-side-pots-${vp.width}x${vp.height}-${seats}`);
+    const { pots, bets } = await watcher.page.evaluate((t) => {
+      const w = document.querySelector(`.zt-window[data-table="${t}"]`);
+      const rect = (e) => e.getBoundingClientRect().toJSON();
+      return {
+        pots: [...w.querySelectorAll(".zt-pots [data-pot]")].map((e) => ({ all: rect(e), amount: rect(e.querySelector(".zt-chipamount")) })),
+        bets: [...w.querySelectorAll(".zt-bet")].map((e) => ({ all: rect(e), amount: rect(e.querySelector(".zt-chipamount")) })),
+      };
+    }, table);
+    const at = `${vp.width}x${vp.height}, ${seats} seats`;
+    assert.equal(pots.length, 2, at);
+    const least = Math.min(...bets.map((b) => b.amount.height));
+    for (const p of pots) {
+      assert.ok(p.amount.height >= least - 0.5, `${at}: a pot's amount ${p.amount.height} px high, the bets' ${least} px`);
+      for (const b of bets) assert.ok(!overlap(p.all, b.all), `${at}: a pot over a bet ${JSON.stringify([p.all, b.all])}`);
+    }
+    assert.deepEqual(watcher.errors, [], at);
+    await watcher.context.close();
+  }
+});
+

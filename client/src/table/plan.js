@@ -31,19 +31,26 @@ export function tablePlan(view, seats, cards) {
   // wide stage (a phone's and the desk's) the board may come down toward his cards, which
   // leaves the top seat's bet room above the pot. The first way that leaves no fault, else
   // the fewest.
+  // (The tries share each seat's bet points where what they depend on is the same: most
+  // seats lie far from the pot and the board, which are all that a try moves. A try that
+  // leaves some bet no point at all is let go before its bets are chosen; only where every
+  // try has a fault are they all made whole, to take the fewest.)
+  const memo = new Map();
+  const tries = [3, 2, 1].flatMap((pots) => (!view.shape.portrait ? [0, 8, 14, 20] : [0]).map((lower) => ({ pots, lower })));
+  for (const { pots, lower } of tries) {
+    const plan = planFor(view, seats, cards, lower, pots, memo, true);
+    if (plan && !planFaults(plan).length) return plan;
+  }
   let best = null;
-  for (const pots of [3, 2, 1]) {
-    for (const lower of !view.shape.portrait ? [0, 8, 14, 20] : [0]) {
-      const plan = planFor(view, seats, cards, lower, pots);
-      const faults = planFaults(plan).length;
-      if (!best || faults < best.faults) best = { plan, faults };
-      if (!faults) return plan;
-    }
+  for (const { pots, lower } of tries) {
+    const plan = planFor(view, seats, cards, lower, pots, memo);
+    const faults = planFaults(plan).length;
+    if (!best || faults < best.faults) best = { plan, faults };
   }
   return best.plan;
 }
 
-function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, cards, lower, pots) {
+function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, cards, lower, pots, memo = new Map(), quick = false) {
   const wide = phone && !shape.portrait;
   const c = centre(shape);
   const W = shape.stage.width;
@@ -91,7 +98,8 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
   const totalW = 0.62 * amount * 14 + 34;
   // The pots' row, the main pot and side pots side by side, a pot as wide as a bet (on a
   // phone's wide stage its chip columns overlap as a bet's, 8 apart, else 16): `pots` of them.
-  const potsW = pots * 2 * betHalf.x + (pots - 1) * (wide ? 8 : 16) * (phone ? 1 : ui);
+  const potGap = (wide ? 8 : 16) * (phone ? 1 : ui);
+  const potsW = pots * 2 * betHalf.x + (pots - 1) * potGap;
   const potChips = { left: c.x - potsW / 2, right: c.x + potsW / 2, top: board.top - 4 - chipsH, bottom: board.top - 4 };
   const total = { left: c.x - totalW / 2, right: c.x + totalW / 2, top: potChips.top - 6 - totalH, bottom: potChips.top - 6 };
   const pot = { left: Math.min(total.left, potChips.left), right: Math.max(total.right, potChips.right), top: total.top, bottom: potChips.bottom };
@@ -167,10 +175,33 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
     }
     return out;
   };
-  const nearest = (x, y, r) => Math.hypot(Math.max(r.left - x, 0, x - r.right), Math.max(r.top - y, 0, y - r.bottom));
-  const inArea = (b) => b.left >= area.left + 2 && b.right <= area.right - 2 && b.top >= area.top + 2 && b.bottom <= area.bottom - 2;
+  // (Not Math.hypot: this runs for every point of every seat's reach, and hypot is slow.)
+  const nearest = (x, y, r) => {
+    const u = Math.max(r.left - x, 0, x - r.right);
+    const v = Math.max(r.top - y, 0, y - r.bottom);
+    return Math.sqrt(u * u + v * v);
+  };
   const candidates = [];
+  // `quick`: null where some seat's bet has no point.
+  // (The seat the last try found none for first: the next likely finds none either.)
+  if (quick) {
+    for (const p of [memo.none ?? 0, ...Array.from({ length: seats }, (_, q) => q)]) {
+      if (pointsOf(p, true).length) continue;
+      memo.none = p;
+      return null;
+    }
+  }
   for (let p = 0; p < seats; ++p) {
+    // The best few, a few apart (else they would all lie in one corner).
+    const kept = [];
+    for (const q of pointsOf(p, false)) {
+      if (kept.length >= 60) break;
+      if (!kept.some((o) => Math.abs(o.x - q.x) < 12 && Math.abs(o.y - q.y) < 8)) kept.push(q);
+    }
+    candidates.push(kept);
+  }
+  // The points a seat's bet may take, best first (`first`: only the first found).
+  function pointsOf(p, first) {
     const pt = points[p];
     const dx = potPoint.x - pt.x;
     const dy = potPoint.y - pt.y;
@@ -178,32 +209,46 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
     const own = [plates[p], ...(hands[p] ? [hands[p]] : [])];
     const reach = { x: 2 * betHalf.x + 40, y: 2 * betHalf.y + 60 };
     const list = [];
-    const fixed = fixedFor(p);
     const r0 = own.reduce((a, r) => ({ left: Math.min(a.left, r.left), right: Math.max(a.right, r.right), top: Math.min(a.top, r.top), bottom: Math.max(a.bottom, r.bottom) }));
+    // Only the zones a bet within reach can meet.
+    const scan = { left: Math.round(r0.left - reach.x) - betHalf.x, right: r0.right + reach.x + betHalf.x, top: Math.round(r0.top - reach.y) - betHalf.y, bottom: r0.bottom + reach.y + betHalf.y };
+    const fixed = fixedFor(p).filter((f) => meets(scan, f, 1));
+    const key = JSON.stringify([p, potPoint, fixed, hands]);
+    if (memo.has(key)) return memo.get(key);
     for (let x = Math.round(r0.left - reach.x); x <= r0.right + reach.x; x += 8) {
+      // Per column the zones it crosses, then per point only their heights: a seat's reach
+      // holds some thousands of points, few of them free.
+      const col = box(x, 0, betHalf.x, 0);
+      if (col.left < area.left + 2 || col.right > area.right - 2) continue;
+      const across = fixed.filter((f) => col.left < f.right + 1 && f.left < col.right + 1);
       for (let y = Math.round(r0.top - reach.y); y <= r0.bottom + reach.y; y += 2) {
-        const b = box(x, y, betHalf.x, betHalf.y);
-        if (!inArea(b) || fixed.some((f) => meets(b, f, 1))) continue;
-        const d = Math.min(...own.map((r) => nearest(x, y, r)));
+        const top = y - betHalf.y;
+        const bottom = y + betHalf.y;
+        if (top < area.top + 2 || bottom > area.bottom - 2) continue;
+        let free = true;
+        for (const f of across) if (top < f.bottom + 1 && f.top < bottom + 1) free = false;
+        if (!free) continue;
+        const d = hands[p] ? Math.min(nearest(x, y, plates[p]), nearest(x, y, hands[p])) : nearest(x, y, plates[p]);
         // (With a margin: a drawn box is not the planned one to the pixel.)
         if (plates.some((r, q) => q !== p && (nearest(x, y, r) <= d + 5 || (hands[q] && nearest(x, y, hands[q]) <= d + 5)))) continue;
         const along = ((x - pt.x) * dx + (y - pt.y) * dy) / len;
         const off = Math.abs((x - pt.x) * dy - (y - pt.y) * dx) / len;
-        list.push({ x, y, b, cost: off + d + (along < 0 ? 4 * -along : 0) });
+        list.push({ x, y, b: box(x, y, betHalf.x, betHalf.y), cost: off + d + (along < 0 ? 4 * -along : 0) });
+        if (first) return list;
       }
     }
-    // The best few, a few apart (else they would all lie in one corner).
-    const kept = [];
-    for (const q of list.sort((u, v) => u.cost - v.cost)) {
-      if (kept.length >= 60) break;
-      if (!kept.some((o) => Math.abs(o.x - q.x) < 12 && Math.abs(o.y - q.y) < 8)) kept.push(q);
-    }
-    candidates.push(kept);
+    memo.set(key, list.sort((u, v) => u.cost - v.cost));
+    return list;
   }
   const chosen = [];
   const order = Array.from({ length: seats }, (_, p) => p).sort((u, v) => candidates[u].length - candidates[v].length);
   let budget = 50000;
   let best = null;
+  // Whether a point meets a bet the seats before the `k`th in the order have chosen.
+  const taken = (k, q) => {
+    for (let i = 0; i < k; ++i) if (chosen[order[i]] && meets(chosen[order[i]].b, q.b, 3)) return true;
+    return false;
+  };
   const search = (k, cost) => {
     if (best && cost >= best.cost) return;
     if (k === order.length) {
@@ -212,14 +257,14 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
     }
     const p = order[k];
     // A seat with no point left counts as out of place, the rest placed round it.
-    if (!candidates[p].some((q) => !order.slice(0, k).some((o) => chosen[o] && meets(chosen[o].b, q.b, 3)))) {
+    if (candidates[p].every((q) => taken(k, q))) {
       chosen[p] = null;
       search(k + 1, cost + 1e6);
       return;
     }
     for (const q of candidates[p]) {
       if (--budget < 0) return;
-      if (order.slice(0, k).some((o) => chosen[o] && meets(chosen[o].b, q.b, 3))) continue;
+      if (taken(k, q)) continue;
       chosen[p] = q;
       search(k + 1, cost + q.cost);
       if (best && budget < 25000) return;
@@ -239,6 +284,19 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
     }
     bets.push(at.b);
     betPoints.push({ x: at.x, y: at.y });
+  }
+
+  // Where fewer than three pots fit, the pots' zone takes what room the bets and tags beside
+  // it leave (a crowded row is drawn compact there: `render` in view.js).
+  const most = (3 * 2 * betHalf.x + 2 * potGap) / 2;
+  let half = most;
+  for (const r of [...plates, ...bets, ...tags.filter(Boolean), ...hands.filter(Boolean)]) {
+    if (r.top >= potChips.bottom || r.bottom <= potChips.top) continue;
+    half = Math.min(half, r.left >= c.x ? r.left - 4 - c.x : r.right <= c.x ? c.x - 4 - r.right : half);
+  }
+  if (half > (potChips.right - potChips.left) / 2) {
+    Object.assign(potChips, { left: c.x - half, right: c.x + half });
+    Object.assign(pot, { left: Math.min(total.left, potChips.left), right: Math.max(total.right, potChips.right) });
   }
 
   const zones = [

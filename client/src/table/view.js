@@ -617,11 +617,14 @@ export class TableWindow {
       pots.appendChild(stack);
     });
     this.potEl.appendChild(pots);
-    // A row of more pots than the plan's zone holds is drawn smaller inside it.
+    // A row of more pots than the plan's zone holds is drawn compact inside it, its amounts
+    // at the bets' size: a pot's chips in one column, else none; smaller only where even its
+    // amounts alone would not fit.
     const plan = this.plan();
-    const drawnW = pots.offsetWidth * (this.phone || this.shape.portrait ? 1 : this.ui);
+    const drawnW = () => pots.offsetWidth * (this.phone || this.shape.portrait ? 1 : this.ui);
     const zoneW = plan ? plan.potChips.right - plan.potChips.left : 0;
-    if (plan && drawnW > zoneW) Object.assign(pots.style, { scale: String(zoneW / drawnW), transformOrigin: "50% 0" });
+    for (const compact of ["zt-compact", "zt-bare"]) if (plan && drawnW() > zoneW) pots.classList.add(compact);
+    if (plan && drawnW() > zoneW) Object.assign(pots.style, { scale: String(zoneW / drawnW()), transformOrigin: "50% 0" });
     // Stud on a phone's wide stage puts it where the rows leave room.
     const studPot = this.phone && !this.shape.portrait && m.isStud() ? this.studPlan().pot : null;
     let potY = studPot ? studPot.y : c.y - (this.shape.portrait ? 84 : 110);
