@@ -75,8 +75,9 @@ ${rows}  };
 }  // namespace zr
 ")
   target_sources(${ARG_TARGET} PRIVATE "${out}")
+  # Compiled alone: in a unity batch the batch's object would not depend on the files.
   set_source_files_properties("${out}" TARGET_DIRECTORY ${ARG_TARGET}
-                              PROPERTIES OBJECT_DEPENDS "${files}")
+                              PROPERTIES OBJECT_DEPENDS "${files}" SKIP_UNITY_BUILD_INCLUSION ON)
   if(ARG_DEPENDS)
     add_dependencies(${ARG_TARGET} ${ARG_DEPENDS})
   endif()
