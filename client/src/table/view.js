@@ -6,7 +6,7 @@
 import { TableModel, holeCardCount } from "./model.js";
 import { kCardBack, kNoCard, isFaceUp, readableCardWidth } from "./cards.js";
 import { chipColumns } from "./chips.js";
-import { shapeFor, wantsPortrait, seatPlace, rotationFor, seatPoint, towardSeat, tallBetPoint, studWidePlan, centre, fitScale, place } from "./layout.js";
+import { shapeFor, wantsPortrait, seatPlace, rotationFor, seatPoint, towardSeat, tallBetPoint, centre, fitScale, place } from "./layout.js";
 import { helperText } from "./hands.js";
 import { tablePlan } from "./plan.js";
 import { formatAmount } from "./format.js";
