@@ -77,7 +77,22 @@ ZyanStatus DecodeFull(const uint8_t* bytes, size_t count, TCpuMode mode,
     ZydisDecoderEnableMode(&d[1], ZYDIS_DECODER_MODE_AMD_BRANCHES, ZYAN_TRUE);
     return d;
   }();
-  return ZydisDecoderDecodeFull(&decoders[mode == cm64 ? 1 : 0], bytes, count, &out.ins, out.ops);
+  const ZyanStatus status =
+      ZydisDecoderDecodeFull(&decoders[mode == cm64 ? 1 : 0], bytes, count, &out.ins, out.ops);
+  // The same holds for an indirect near branch (FF /2, FF /4): the prefix without REX.W makes
+  // its target a 16-bit register or word, which the decoder leaves at 64 bits.
+  ZydisDecodedInstruction& ins = out.ins;
+  if (ZYAN_SUCCESS(status) && mode == cm64 && ins.opcode_map == ZYDIS_OPCODE_MAP_DEFAULT &&
+      ins.opcode == 0xFF && (ins.raw.modrm.reg == 2 || ins.raw.modrm.reg == 4) &&
+      (ins.attributes & ZYDIS_ATTRIB_HAS_OPERANDSIZE) && !ins.raw.rex.W) {
+    ins.operand_width = 16;
+    ZydisDecodedOperand& target = out.ops[0];
+    target.size = 16;
+    if (target.type == ZYDIS_OPERAND_TYPE_REGISTER)
+      target.reg.value = ZydisRegisterEncode(
+          ZYDIS_REGCLASS_GPR16, static_cast<ZyanU8>(ZydisRegisterGetId(target.reg.value)));
+  }
+  return status;
 }
 
 // Two forms that fault on today's processors but are read as instructions of known length,

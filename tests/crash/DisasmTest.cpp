@@ -621,6 +621,14 @@ TEST(DisasmTest, ImmediatesAndSizedForms) {
       {cm64, "66 E9 DD 00", "jmpw    +$dd ($10e1)"},
       {cm64, "66 E8 F0 FF", "callw   -$10 ($ff4)"},
       {cm64, "66 0F 84 01 00", "jz      +1 ($1006)"},
+      // An indirect near branch with the prefix reads a 16-bit target in both modes.
+      {cm64, "66 FF D0", "call    ax"},
+      {cm64, "66 FF E0", "jmp     ax"},
+      {cm64, "66 FF 10", "call    word ptr [rax]"},
+      {cm64, "66 FF 20", "jmp     word ptr [rax]"},
+      {cm32, "66 FF D0", "call    ax"},
+      {cm64, "FF D0", "call    rax"},
+      {cm64, "FF 20", "jmp     qword ptr [rax]"},
       // enter without a nesting level shows the size alone.
       {cm64, "C8 C8 0F 00", "enter   $fc8"},
       {cm32, "C8 10 00 02", "enter   $10, $2"},
