@@ -6,7 +6,7 @@
 // seat's plate or row); bets and shown down cards are never on the table at once (the bets are
 // gathered before the cards turn up), so the hand's zones and the showdown's are two sets.
 import { studWidePlan, centre, seatPoint } from "./layout.js";
-import { planFaults } from "./plan.js";
+import { planFaults, betsApart } from "./plan.js";
 import { readableCardWidth } from "./cards.js";
 
 const zonesOf = new WeakMap();
@@ -367,8 +367,8 @@ function studStagePlan({ shape, scale, ui, room = { x: 0, y: 0 } }, seats, live,
 // Each seat's bet: of the points clear of every zone in `fixed` and inside the `area` that lie
 // nearer its own plate or third street's cards (`early`) than any other seat's plate or cards,
 // those nearest the line from its plate toward the pot and nearest its own parts first,
-// chosen together (a bounded search, the seats with the fewest points first) so that no two
-// meet. A seat whose bet finds no such point is counted out of place (`misses`).
+// chosen together so that no two meet (`betsApart`). A seat whose bet finds no such point is
+// counted out of place (`misses`).
 function placeBets({ seats, points, plates, rows, early, fixed, area, potPoint, betHalf }) {
   const candidates = [];
   for (let p = 0; p < seats; ++p) {
@@ -411,35 +411,7 @@ function placeBets({ seats, points, plates, rows, early, fixed, area, potPoint, 
     }
     candidates.push(kept);
   }
-  const order = Array.from({ length: seats }, (_, p) => p).sort((u, v) => candidates[u].length - candidates[v].length);
-  const chosen = [];
-  let best = null;
-  let budget = 20000;
-  const taken = (k, q) => {
-    for (let i = 0; i < k; ++i) if (chosen[order[i]] && meets(chosen[order[i]].b, q.b, 3)) return true;
-    return false;
-  };
-  const search = (k, cost) => {
-    if (best && cost >= best.cost) return;
-    if (k === order.length) {
-      best = { cost, at: chosen.slice() };
-      return;
-    }
-    const p = order[k];
-    if (candidates[p].every((q) => taken(k, q))) {
-      chosen[p] = null;
-      search(k + 1, cost + 1e6);
-      return;
-    }
-    for (const q of candidates[p]) {
-      if (--budget < 0) return;
-      if (taken(k, q)) continue;
-      chosen[p] = q;
-      search(k + 1, cost + q.cost);
-      if (best && budget < 10000) return;
-    }
-  };
-  search(0, 0);
+  const best = betsApart(candidates);
   let misses = 0;
   const list = points.map((pt, p) => {
     const at = best?.at[p];
