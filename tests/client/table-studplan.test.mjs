@@ -1,7 +1,8 @@
-// Stud's plan on a phone's wide stage (the small phone, a phone held sideways), without a
-// server: at every seat count, with every seat in and with few left, no two parts' zones
-// meet during the hand or at the showdown, and every bet reads as its own seat's. (The
-// browser's geometry check measures what a page draws at the moments its hands bring.)
+// Stud's plan on every view (the small phone, a phone held sideways, the tall phone upright
+// and the desk), without a server: at every seat count, with every seat in and with few
+// left, no two parts' zones meet during the hand or at the showdown, and every bet reads as
+// its own seat's (upright and at the desk never behind its plate, away from the pot). (The browser's geometry check
+// measures what a page draws at the moments its hands bring.)
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { studTablePlan, studPlanFaults } from "../../client/src/table/studplan.js";
@@ -15,7 +16,7 @@ const away = (x, y, r) => Math.hypot(Math.max(r.left - x, 0, x - r.right), Math.
 // bets and shown cards keep their zones there too.
 const rowsGiveWay = /^((hand|showdown): (own cards|cards|pot) of \S+ (meets (own cards|cards|pot) of \S+|leaves the table area)|\d+ parts with no place)$/;
 
-test("stud's plan on a phone's wide stage keeps every part in its own zone, each bet by its seat", () => {
+test("stud's plan on every view keeps every part in its own zone, each bet by its seat", () => {
   const faults = [];
   for (const [name, v] of Object.entries(views)) {
     for (let seats = 2; seats <= 8; ++seats) {
@@ -29,6 +30,11 @@ test("stud's plan on a phone's wide stage keeps every part in its own zone, each
           if (live && !live.includes(p)) return;
           const own = Math.min(...parts(p).map((r) => away(x, y, r)));
           plan.plates.forEach((_, q) => q !== p && parts(q).some((r) => away(x, y, r) <= own) && faults.push(`${at}: the bet of place ${p} nearer place ${q}`));
+          // Upright and at the desk, never behind its plate: on the pot's side of the line
+          // across the plate's centre.
+          const pot = { x: (plan.potBox.left + plan.potBox.right) / 2, y: (plan.potBox.top + plan.potBox.bottom) / 2 };
+          const pt = plan.points[p];
+          if ((v.tall || v.desk) && (x - pt.x) * (pot.x - pt.x) + (y - pt.y) * (pot.y - pt.y) < 0) faults.push(`${at}: the bet of place ${p} behind its plate`);
         });
       }
     }

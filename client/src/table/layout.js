@@ -244,6 +244,10 @@ export function studWidePlan(seats, shape, ui, scale, w, room = { x: 0, y: 0 }, 
   return studPlans.get(few);
 }
 
+// A bet's chip column on a phone's wide stage, drawn at the stage's own scale: as high as the
+// bet's box is at least.
+const kBetChipsHigh = 40;
+
 // A row's slivers of down cards: the share of a card that shows.
 export const kStudSliver = 0.25;
 
@@ -307,8 +311,8 @@ function planStudWideAs(seats, shape, ui, scale, w, room, slivers, corners, mine
   const px = (kPhonePlate.width / 2) * ui;
   const py = (kPhonePlate.height / 2) * ui;
   const text = Math.max(13, 11.5 / scale);
-  // A bet: its chips and amount.
-  const betHalf = { x: (28 + 1.6 * text) / 2, y: 0.7 * text };
+  // A bet: its chips (a column as high as `kBetChipsHigh`) and amount.
+  const betHalf = { x: (28 + 1.6 * text) / 2, y: Math.max(kBetChipsHigh / 2, 0.7 * text) };
   // The action tag hangs from the plate's edge, 3 px (drawn at ui) over it: a line of its text
   // and its border. The seat's own row may lie under the tag's lower part, whose text it
   // leaves readable, not another seat's.

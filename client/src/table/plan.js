@@ -240,37 +240,7 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
     memo.set(key, list.sort((u, v) => u.cost - v.cost));
     return list;
   }
-  const chosen = [];
-  const order = Array.from({ length: seats }, (_, p) => p).sort((u, v) => candidates[u].length - candidates[v].length);
-  let budget = 50000;
-  let best = null;
-  // Whether a point meets a bet the seats before the `k`th in the order have chosen.
-  const taken = (k, q) => {
-    for (let i = 0; i < k; ++i) if (chosen[order[i]] && meets(chosen[order[i]].b, q.b, 3)) return true;
-    return false;
-  };
-  const search = (k, cost) => {
-    if (best && cost >= best.cost) return;
-    if (k === order.length) {
-      best = { cost, at: chosen.slice() };
-      return;
-    }
-    const p = order[k];
-    // A seat with no point left counts as out of place, the rest placed round it.
-    if (candidates[p].every((q) => taken(k, q))) {
-      chosen[p] = null;
-      search(k + 1, cost + 1e6);
-      return;
-    }
-    for (const q of candidates[p]) {
-      if (--budget < 0) return;
-      if (taken(k, q)) continue;
-      chosen[p] = q;
-      search(k + 1, cost + q.cost);
-      if (best && budget < 25000) return;
-    }
-  };
-  search(0, 0);
+  const best = betsApart(candidates);
   let misses = 0;
   const bets = [];
   const betPoints = [];
@@ -461,6 +431,45 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
     const rail = shape.portrait ? [pt.x < c.x ? left : right] : [];
     return above ? [over, under, ...rail] : [under, over, ...rail];
   }
+}
+
+// Each seat's bet of its `candidates` (points `{ x, y, b, cost }`, best first) so that no two
+// bets' boxes `b` meet: a bounded search, the seats with the fewest points first, that takes
+// the least summed cost; a seat left no point counts as out of place (its entry null).
+export function betsApart(candidates) {
+  const seats = candidates.length;
+  const chosen = [];
+  const order = Array.from({ length: seats }, (_, p) => p).sort((u, v) => candidates[u].length - candidates[v].length);
+  let budget = 50000;
+  let best = null;
+  // Whether a point meets a bet the seats before the `k`th in the order have chosen.
+  const taken = (k, q) => {
+    for (let i = 0; i < k; ++i) if (chosen[order[i]] && meets(chosen[order[i]].b, q.b, 3)) return true;
+    return false;
+  };
+  const search = (k, cost) => {
+    if (best && cost >= best.cost) return;
+    if (k === order.length) {
+      best = { cost, at: chosen.slice() };
+      return;
+    }
+    const p = order[k];
+    // A seat with no point left counts as out of place, the rest placed round it.
+    if (candidates[p].every((q) => taken(k, q))) {
+      chosen[p] = null;
+      search(k + 1, cost + 1e6);
+      return;
+    }
+    for (const q of candidates[p]) {
+      if (--budget < 0) return;
+      if (taken(k, q)) continue;
+      chosen[p] = q;
+      search(k + 1, cost + q.cost);
+      if (best && budget < 25000) return;
+    }
+  };
+  search(0, 0);
+  return best;
 }
 
 // Where two zones of different owners meet (a seat's own zones may touch: its cards hang

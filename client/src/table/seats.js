@@ -4,13 +4,11 @@ import { el } from "../dom.js";
 import { kActions, holeCardCount } from "./model.js";
 import { kCardBack, kNoCard, isFaceUp, readableCardWidth, cardRank, cardSuit } from "./cards.js";
 import { showdownZones, showdownPlaces } from "./plan.js";
+import { kShownRail, studCards, studFanBox, studTallSeat, studRowAt } from "./studplan.js";
 import { seatPlace, seatPoint, tallDealerPoint, deskDealerPoint, centre, place, kPhonePlate, kPeek, kPeekScale, wideUpper } from "./layout.js";
 
 // The scale a phone's wide stage draws the plates at (the plan's, smaller at crowded tables).
 const plateK = (win) => (win.phone && !win.shape.portrait && win.plan()?.plateUi) || win.ui;
-
-// Upright, the width from the rail that a shown two-card hand takes under a side seat's plate.
-const kShownRail = 134;
 
 // The seats are rebuilt only when what they show changed, so a click on a seat is never
 // lost to a redraw in the middle of it.
@@ -46,10 +44,10 @@ export function renderSeats(win) {
     keep.add(box);
     // The button is placed once every seat's cards lie where they are drawn.
     if (s === m.dealer && !m.isStud() && seat.player) later.push(() => {
-      const b = wide ? win.betPoint(p, n) : null;
+      const b = wide ? win.betPoint(p) : null;
       let d = win.shape.portrait ? tallDealerPoint(p, n, win.shape, win.boardBox(), win.ownFanTop()) : deskDealerPoint(p, n, win.shape);
       // Upright, the bottom seat's button stands 40 above its bet, which his cards may raise.
-      if (win.shape.portrait && p === 0) d = { x: d.x, y: Math.min(d.y, win.betPoint(p, n).y - 40) };
+      if (win.shape.portrait && p === 0) d = { x: d.x, y: Math.min(d.y, win.betPoint(p).y - 40) };
       // On a phone's wide stage the button stands across the way from seat to bet (the seats
       // beside his own put it on his side, away from the next seat's bet).
       // It takes the other side, or further out, where that one would lie on the board,
@@ -81,7 +79,7 @@ export function renderSeats(win) {
           if (hits({ x: c.x, y: (win.potTop ?? c.y - 110) + 12 * win.ui }, 50 * win.ui, 12 * win.ui)) return false;
           // Its own bet: a place straight across from it is clear, one on the slant is not.
           if (hits(b, 24, 22)) return false;
-          for (let o = 0; o < n; ++o) if (o !== p && hits(win.betPoint(o, n), betW, betH)) return false;
+          for (let o = 0; o < n; ++o) if (o !== p && hits(win.betPoint(o), betW, betH)) return false;
           for (let o = 1; o < n; ++o) if (o !== p && hits(peekAt(o), 32, peekH / 2)) return false;
           const his = ownHandBox(win);
           if (p !== 0 && his && q.x + r > his.left && q.x - r < his.right && q.y + r > his.top && q.y - r < his.bottom) return false;
@@ -128,7 +126,7 @@ export function renderSeats(win) {
       clearButton(win, btn, d);
     });
     if (seat.bet > 0) {
-      const b = win.betPoint(p, n);
+      const b = win.betPoint(p);
       const stack = win.chipStackEl(seat.bet, win.fmt(seat.bet));
       stack.classList.add("zt-bet");
       // A right-hand seat's amount comes first, away from its plate.
@@ -139,15 +137,15 @@ export function renderSeats(win) {
     }
   }
   keepHandsIn(win);
-  // The plan gives every bet its own place; stud's are spread round what is drawn.
-  if (!win.plan()) spreadBets(win);
   for (const f of later) f();
   for (const child of [...win.seatLayer.children]) if (!keep.has(child)) child.remove();
   // Upright his own tag stands beside his plate, where the seat to his right shows its hand
-  // at the showdown: there the tag, which tells a finished round, gives way.
+  // at the showdown: there the tag, which tells a finished round, gives way (in stud where
+  // the plan has them meet).
   const me = mine && win.seatEls[mine];
   const right = win.seatEls[mine === 1 ? n : mine - 1];
-  if (me) me.classList.toggle("zt-tagyields", !!(win.shape.portrait && right && right !== me && right.querySelector(".zt-hand-cards.zt-open-down")));
+  const shows = m.isStud() ? win.studPlan().tagYields && ".zt-studrow .zt-downcard" : ".zt-hand-cards.zt-open-down";
+  if (me) me.classList.toggle("zt-tagyields", !!(win.shape.portrait && right && right !== me && shows && right.querySelector(shows)));
 }
 
 // The drawn boxes of the stage's parts in stage units: the sums above cannot know how wide
@@ -168,18 +166,15 @@ function stageUnits(win) {
 // Whether two boxes overlap, or come within gap of each other.
 const meets = (a, b, gap = 0) => a.left < b.right + gap && b.left < a.right + gap && a.top < b.bottom + gap && b.top < a.bottom + gap;
 
-// What a bet or the button must not lie under or over: the plates, every card, the board
-// (for bets only once it holds a card: before the flop its room is theirs) and "Total"
+// What the button must not lie under or over: the plates, every card, the board and "Total"
 // (drawn, as they now stand).
-function fixedParts(win, rectOf, bets = false) {
+function fixedParts(win, rectOf) {
   const parts = [];
   for (const e of Object.values(win.seatEls || {})) {
     for (const x of e.querySelectorAll(".zt-plate, .zt-hand-cards .zt-card")) parts.push(rectOf(x));
   }
-  if (!bets || win.boardEl.querySelector(".zt-card")) {
-    parts.push(win.boardBox());
-    if (win.boardEl.childElementCount && win.boardEl.style.display !== "none") parts.push(rectOf(win.boardEl));
-  }
+  parts.push(win.boardBox());
+  if (win.boardEl.childElementCount && win.boardEl.style.display !== "none") parts.push(rectOf(win.boardEl));
   const total = win.potEl.querySelector(".zt-total");
   if (total) parts.push(rectOf(total));
   return parts.filter((r) => r.right > r.left && r.bottom > r.top);
@@ -212,141 +207,6 @@ function keepHandsIn(win) {
     const dx = Math.max(-room + 1 - r.left, 0) || Math.min(W + room - 1 - r.right, 0);
     if (dx) hand.style.left = (parseFloat(hand.style.left) || 0) + dx + "px";
   }
-}
-
-// Bets whose drawn amounts meet each other (wide amounts side by side: "19.2219.22") or lie
-// on a card, a plate, an action tag, the board or the pot move apart inside the table area. A bet
-// must still read as its seat's: it moves only to points nearer its own seat (plate or cards)
-// than any other seat, where there is one. The bets are placed one after another, each at the
-// nearest point clear of the parts and of the bets placed before it; of a few orders tried
-// (those clear where they stand first, those left out of place first, and round the table
-// each way from his own seat), the one that leaves the fewest bets out of place, then moves
-// them the least, is drawn.
-function spreadBets(win) {
-  const rectOf = stageRects(win);
-  const els = [...win.betLayer.querySelectorAll(".zt-bet")];
-  if (!rectOf || !els.length) return;
-  const fixed = fixedParts(win, rectOf, true);
-  for (const e of win.potEl.querySelectorAll(".zt-pots .zt-chipstack")) fixed.push(rectOf(e));
-  fixed.push(...tagRects(win, rectOf));
-  const { width: W, height: H } = win.shape.stage;
-  // Each seat's plate and cards, whose nearness says whose a bet is.
-  const seats = Object.entries(win.seatEls || {}).map(([s, e]) => ({
-    s,
-    parts: e.classList.contains("zt-madeway") ? [] : [...e.querySelectorAll(".zt-plate, .zt-hand-cards .zt-card")].map(rectOf).filter((r) => r.right > r.left),
-  })).filter((x) => x.parts.length);
-  // The square of the distance from a point to a seat's nearest part.
-  const seatAway = (x, y, parts) => {
-    let d = Infinity;
-    for (const r of parts) {
-      const dx = Math.max(r.left - x, 0, x - r.right);
-      const dy = Math.max(r.top - y, 0, y - r.bottom);
-      d = Math.min(d, dx * dx + dy * dy);
-    }
-    return d;
-  };
-  const n = win.model.seatCount;
-  const rot = win.rotationNow();
-  const bets = els.map((e) => {
-    const r = rectOf(e);
-    const own = seats.find((x) => x.s === e.dataset.seat);
-    return {
-      e, x: parseFloat(e.style.left), y: parseFloat(e.style.top), hw: (r.right - r.left) / 2, hh: (r.bottom - r.top) / 2,
-      own, others: seats.filter((x) => x !== own), place: seatPlace(Number(e.dataset.seat), n, rot),
-    };
-  });
-  // Drawn as last time where nothing it reads has changed (a redraw rebuilds every bet).
-  const key = JSON.stringify([bets.map((b) => [b.e.dataset.seat, b.x, b.y, b.hw, b.hh]), fixed, seats, win.boxRoom()]);
-  if (win.betSpread?.key === key) {
-    bets.forEach((b, i) => place(b.e, win.betSpread.at[i].x, win.betSpread.at[i].y));
-    return;
-  }
-  const boxAt = (b, x, y) => ({ left: x - b.hw, right: x + b.hw, top: y - b.hh, bottom: y + b.hh });
-  // The table area: the stage and the box's room round it (the bottom corners' bets may
-  // stand below their plates there, where his cards leave them no room above).
-  const room = win.boxRoom();
-  const inStage = (r) => r.left >= 2 - room.x && r.top >= 2 - room.y && r.right <= W + room.x - 2 && r.bottom <= H + room.y - 2;
-  const ownNearest = (b, x, y) => {
-    if (!b.own) return true;
-    const d = (Math.sqrt(seatAway(x, y, b.own.parts)) + 1) ** 2;
-    return b.others.every((o) => seatAway(x, y, o.parts) > d);
-  };
-  // Whether a bet's move keeps it in the stage, off the parts, and where it reads as its
-  // seat's: worked out once a move (1 clear and its seat's, 2 clear, 3 neither).
-  const offsets = spreadOffsets();
-  for (const b of bets) b.stat = new Uint8Array(offsets.length);
-  const statAt = (b, i) => {
-    if (!b.stat[i]) {
-      const [dx, dy] = offsets[i];
-      const r = boxAt(b, b.x + dx, b.y + dy);
-      b.stat[i] = !inStage(r) || fixed.some((o) => meets(r, o)) ? 3 : ownNearest(b, b.x + dx, b.y + dy) ? 1 : 2;
-    }
-    return b.stat[i];
-  };
-  // The bets of `first` each at its nearest clear point, then those of `order` clear where
-  // they stand (all of them with `keep`), then the rest, each at its nearest clear point.
-  const arrange = (first, order, keep) => {
-    const at = new Map();
-    const placed = [];
-    const bad = [];
-    let cost = 0;
-    const free = (b, i) => {
-      const [dx, dy] = offsets[i];
-      const r = boxAt(b, b.x + dx, b.y + dy);
-      return !placed.some((o) => meets(r, o, 2));
-    };
-    const put = (b) => {
-      // The nearest clear point that reads as its seat's, else the nearest clear one.
-      let q = -1;
-      let near = -1;
-      for (let i = 0; i < offsets.length && q < 0; ++i) {
-        const st = statAt(b, i);
-        if (st === 3 || (st === 2 && near >= 0) || !free(b, i)) continue;
-        if (st === 1) q = i;
-        else near = i;
-      }
-      const owned = q >= 0;
-      if (q < 0) q = near;
-      const [dx, dy] = q >= 0 ? offsets[q] : [0, 0];
-      at.set(b, { x: b.x + dx, y: b.y + dy });
-      placed.push(boxAt(b, b.x + dx, b.y + dy));
-      if (!owned) bad.push(b);
-      cost += q < 0 ? 1e6 : Math.hypot(dx, dy) + (owned ? 0 : 1e3);
-    };
-    first.forEach(put);
-    for (const b of keep ? order : []) {
-      if (at.has(b) || statAt(b, 0) !== 1 || !free(b, 0)) continue;
-      at.set(b, { x: b.x, y: b.y });
-      placed.push(boxAt(b, b.x, b.y));
-    }
-    for (const b of order) if (!at.has(b)) put(b);
-    return { at, cost, bad };
-  };
-  const round = bets.slice().sort((u, v) => u.place - v.place);
-  let best = arrange([], round, true);
-  // Those left out of place go first, the others kept where they stand; or all placed in
-  // turn round the table, either way.
-  const tries = [[best.bad, round, true], [[], round, false], [[], round.slice(0, 1).concat(round.slice(1).reverse()), false]];
-  for (let i = 0; best.bad.length && i < tries.length && i < 4; ++i) {
-    const other = arrange(...tries[i]);
-    if (other.cost >= best.cost) continue;
-    best = other;
-    if (other.bad.length) tries.push([other.bad, round, true]);
-  }
-  win.betSpread = { key, at: bets.map((b) => ({ x: Math.round(best.at.get(b).x), y: Math.round(best.at.get(b).y) })) };
-  bets.forEach((b, i) => place(b.e, win.betSpread.at[i].x, win.betSpread.at[i].y));
-}
-
-// The moves a bet tries, nearest first (none the first): an 8-px grid up to 224 stage pixels
-// away (a finer one costs a redraw too much time where ten bets need places).
-let betOffsets = null;
-function spreadOffsets() {
-  if (!betOffsets) {
-    betOffsets = [];
-    for (let dx = -224; dx <= 224; dx += 8) for (let dy = -224; dy <= 224; dy += 8) if (dx * dx + dy * dy <= 224 * 224) betOffsets.push([dx, dy, dx * dx + dy * dy]);
-    betOffsets.sort((u, v) => u[2] - v[2]);
-  }
-  return betOffsets;
 }
 
 // The button stays where it was put unless something lies on it or it on something a player
@@ -495,16 +355,11 @@ function buildSeat(win, s, p, at, mine) {
     room = Math.min(room, 2 * (c0.x - (rails.right - rails.left) / 2 - 4 - Math.min(at.x, win.shape.stage.width - at.x)));
   }
   let fit = Math.min(room, 2 * (win.shape.stage.width - at.x) - 8) / (side ? 176 : 216);
-  const studTall = m.isStud() && win.shape.portrait;
-  const pt = studTall ? studPlateAt(win, p, at, side, Math.min(win.ui, fit)) : at;
+  // Stud upright places and fits its plates round its cards (studplan.js).
+  const studSeat = m.isStud() && win.shape.portrait ? studTallSeat(studTallView(win), p) : null;
+  const pt = studSeat ? studSeat.pt : at;
+  if (studSeat) fit = studSeat.fit;
   place(box, pt.x, pt.y);
-  // Where the box leaves too little room for that, such a plate narrows instead.
-  if (studTall && side && studBeside(win, p)) fit = Math.min(fit, (Math.abs(pt.x - centre(win.shape).x) - studMiddle(win, p) - 2) / 88);
-  // Stud's top seat at eight seats keeps its row beside its plate, which narrows to leave it
-  // the room up to the box's edge; his own leaves the corners to the lowest side seats' hands.
-  if (studTall && !side && pt.y < centre(win.shape).y && m.seatCount >= 7)
-    fit = Math.max(Math.min(fit, (win.shape.stage.width + win.spare - 10 - studRowWidth(win) - pt.x) / 108), 0.6);
-  if (studTall && !side && pt.y > centre(win.shape).y) fit = Math.min(fit, studMyPlate(win));
   if (win.shape.portrait) box.style.setProperty("--zt-fit", String(fit));
   if (!seat.player) {
     box.classList.add("zt-empty");
@@ -1171,42 +1026,10 @@ function flipOnClick(win, hand) {
   });
 }
 
-// Stud on the tall stage: every card is drawn at the width its rank can be read at. The
-// modern decks draw the suit at the bottom right, so a card covers no more of the one before
-// it than the margin beyond that suit; a down card still hidden is a sliver of its back.
-function studCards(win) {
-  const w = readableCardWidth(win.scale);
-  return { w, h: Math.round((w * 112) / 80), step: Math.ceil(w * 0.93), sliver: Math.round(w * 0.22) };
-}
-
-// The widest row another seat shows during a hand: three down cards' slivers and four up cards.
-function studRowWidth(win) {
-  const { w, step, sliver } = studCards(win);
-  return 3 * sliver + 3 * step + w;
-}
-
-// The width of a hand of two rows of four and three (his own from five seats, a shown one).
-function studShownWidth(win) {
-  const { w, step } = studCards(win);
-  return 3 * step + w;
-}
-
-// Whether a side place stands level with the bottom seat's cards (the lowest of a side, from
-// five seats) or with the top seat's shown hand (the highest, at four, six and eight seats).
-function studBeside(win, p) {
-  const n = win.model.seatCount;
-  const k = Math.floor((n - 1) / 2);
-  const lowest = p === 1 || p === n - 1;
-  const highest = p === k || p === n - k;
-  return (n >= 5 && lowest) || (n >= 4 && n % 2 === 0 && highest);
-}
-
-// Half the width of the middle column's cards beside such a place: his two rows, or another
-// bottom seat's row (a watcher's view, or the seats turned), or the top seat's shown hand.
-function studMiddle(win, p) {
-  const lowest = p === 1 || p === win.model.seatCount - 1;
-  const row = lowest && !studFanShown(win) ? studRowWidth(win) : 0;
-  return Math.max(studShownWidth(win), row) / 2;
+// Stud upright as studplan.js lays it out: the stage, the box's room beside it, the seat
+// count and whether his own cards lie in their box at the bottom.
+function studTallView(win) {
+  return { shape: win.shape, scale: win.scale, ui: win.ui, spare: win.spare, seats: win.model.seatCount, own: studFanShown(win) };
 }
 
 // Whether his own stud cards lie in their box at the bottom: he is seated there (the seats
@@ -1218,24 +1041,10 @@ export function studFanShown(win) {
 
 const isStudDown = (x) => x.i === 0 || x.i === 1 || x.i === 6;
 
-// His own seven, on the stage: one row up to four seats; from five, where the lowest side
-// seats stand beside it, two rows of four and three. It takes the same room from third street
-// on, so no card moves or shrinks as the hand goes on.
-export function studFanBox(win) {
-  const { w, h, step } = studCards(win);
-  const c = centre(win.shape);
-  const perRow = win.model.seatCount >= 5 ? 4 : 7;
-  const rows = Math.ceil(7 / perRow);
-  const width = (perRow - 1) * step + w;
-  const plate = 38 * studMyPlate(win);
-  // A down card stands raised: the rows lie apart by more than that.
-  const bottom = Math.round(c.y + win.shape.radius.y - plate - 4);
-  return { left: c.x - width / 2, right: c.x + width / 2, top: bottom - rows * h - (rows - 1) * 12, bottom, perRow };
-}
-
+// His own seven in their box (`studFanBox`), in rows of `perRow`.
 function studFan(win, hand, held, lit, seat, pt, folded) {
-  const { w, h, step } = studCards(win);
-  const f = studFanBox(win);
+  const { w, h, step } = studCards(win.scale);
+  const f = studFanBox(studTallView(win));
   held.forEach((x, k) => {
     const c = win.cardEl(x.c, { width: w, height: h, lit: lit.cards[x.i], ghost: folded, dim: seat.mask && !lit.cards[x.i] });
     c.style.left = (k % f.perRow) * step + "px";
@@ -1248,14 +1057,10 @@ function studFan(win, hand, held, lit, seat, pt, folded) {
 }
 
 // Another seat's cards: during the hand one row, its up cards side by side and its down cards
-// slivers of backs beneath them, from the rail in (the box's room beside the stage too), under
-// a side seat's plate in the upper half and over it in the lower; the top seat's under its
-// plate, or at eight seats beside it. Shown at the showdown, all seven lie in two rows of four
-// and three in the same place; at seven and eight seats there is no room round the plates, so
-// they lie over the seat's own plate, whose name and stack give way until the next hand.
+// slivers of backs beneath them; shown at the showdown, all seven in two rows of four and
+// three (where `studRowAt` puts them).
 function studRow(win, hand, held, lit, seat, p, pt, plate) {
-  const { w, h, step, sliver } = studCards(win);
-  const n = win.model.seatCount;
+  const { w, h, step, sliver } = studCards(win.scale);
   const showdown = held.some((x) => isStudDown(x) && isFaceUp(x.c));
   let left = 0;
   held.forEach((x, k) => {
@@ -1271,57 +1076,10 @@ function studRow(win, hand, held, lit, seat, p, pt, plate) {
   });
   const width = showdown ? (Math.min(held.length, 4) - 1) * step + w : left + w;
   const height = showdown ? Math.ceil(held.length / 4) * (h + 12) - 12 : h;
-  const c = centre(win.shape);
-  const H = win.shape.stage.height;
-  const side = pt.x !== c.x;
-  const bottom = !side && pt.y > c.y;
-  const under = pt.y + 58 * plate + 4;
-  const over = showdown && n >= 7 && !bottom;
-  let x = side ? (pt.x < c.x ? 4 - win.spare : win.shape.stage.width + win.spare - 4 - width) : c.x - width / 2;
-  let y = over ? (side ? studOverTop(win, p, height) : pt.y - height / 2) : side && pt.y > c.y && !showdown ? pt.y - 38 * plate - 2 - h : under;
-  // The bottom seat's (seen by a watcher, or with the seats turned) stand above its plate.
-  if (bottom) y = pt.y - 38 * plate - 4 - height;
-  if (!side && !bottom && !showdown && n >= 7) {
-    x = pt.x + 108 * plate + 6;
-    y = pt.y - h / 2;
-  }
-  // A shown down card stands raised by 8.
-  y = Math.min(Math.max(y, 10), H - 2 - height);
+  const at = studRowAt(studTallView(win), p, pt, plate, width, height, showdown);
   hand.classList.add("zt-studrow");
-  if (over) hand.classList.add("zt-open");
-  putHand(hand, pt, x, y, width, height);
-}
-
-// Stud upright: a side seat's plate that would meet the cards of the middle column (his two
-// rows, or the top seat's shown hand) moves toward the rail, into the box's room beside the
-// stage.
-function studPlateAt(win, p, pt, side, plate) {
-  if (!side || !studBeside(win, p)) return pt;
-  const c = centre(win.shape);
-  const d = studMiddle(win, p) + 2 - (Math.abs(pt.x - c.x) - 88 * plate);
-  return { x: pt.x + Math.sign(pt.x - c.x) * Math.min(Math.max(d, 0), win.spare), y: pt.y };
-}
-
-// Stud upright: the scale of his own plate, which leaves the corners beside it to the lowest
-// side seats' hands shown under their plates (two rows from the rail in).
-function studMyPlate(win) {
-  const corner = studShownWidth(win) + 6 - win.spare;
-  return Math.min(win.ui, (win.shape.stage.width - 2 * Math.max(corner, kShownRail)) / 216);
-}
-
-// The top of a side seat's hand shown over its plate (seven and eight seats): centred on the
-// plate, but above his own cards and above the hand of the seat below it in its column, a
-// shown down card's raise apart.
-function studOverTop(win, p, height) {
-  const n = win.model.seatCount;
-  const c = centre(win.shape);
-  const pt = seatPoint(p, n, win.shape);
-  let y = pt.y - height / 2;
-  if (pt.y > c.y) y = Math.min(y, studFanBox(win).bottom - height);
-  const q = pt.x < c.x ? p - 1 : p + 1;
-  const below = seatPoint(q % n, n, win.shape);
-  if (below.x === pt.x) y = Math.min(y, studOverTop(win, q % n, height) - 12 - height);
-  return y;
+  if (at.over) hand.classList.add("zt-open");
+  putHand(hand, pt, at.left, at.top, width, height);
 }
 
 // Places a hand's box at a point of the stage (seat boxes stand at their seat's point).

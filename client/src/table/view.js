@@ -6,7 +6,7 @@
 import { TableModel, holeCardCount } from "./model.js";
 import { kCardBack, kNoCard, isFaceUp, readableCardWidth } from "./cards.js";
 import { chipColumns } from "./chips.js";
-import { shapeFor, wantsPortrait, seatPlace, rotationFor, seatPoint, towardSeat, tallBetPoint, centre, fitScale, place } from "./layout.js";
+import { shapeFor, wantsPortrait, seatPlace, rotationFor, seatPoint, centre, fitScale, place } from "./layout.js";
 import { helperText } from "./hands.js";
 import { tablePlan } from "./plan.js";
 import { formatAmount } from "./format.js";
@@ -19,7 +19,7 @@ import {
 } from "./dialogs.js";
 import { onButtons, renderControls, pressKey } from "./actionbar.js";
 import { showTab, renderPane, followChat } from "./pane.js";
-import { renderSeats, renderAside, nameShownHands, studFanBox, studFanShown, ownHandBox, clearMiniBacks } from "./seats.js";
+import { renderSeats, renderAside, nameShownHands, studFanShown, ownHandBox, clearMiniBacks } from "./seats.js";
 
 const kCardW = 50;
 const kCardH = 70;
@@ -679,7 +679,8 @@ export class TableWindow {
     return { x: Math.max((this.stageBox.clientWidth / scale - width) / 2, 0), y: Math.max((this.stageBox.clientHeight / scale - height) / 2, 0) };
   }
 
-  // Where stud's cards, bets and pot lie on a phone's wide stage.
+  // Stud's plan for this view: on a phone's wide stage where its cards, bets and pot lie;
+  // upright and at the desk where its bets lie round what the seats draw.
   studPlan() {
     const m = this.model;
     const n = m.seatCount;
@@ -695,13 +696,13 @@ export class TableWindow {
       if (cards[6] !== kNoCard) seventh = true;
     }
     const room = { x: this.spare, y: this.spareY };
-    return studTablePlan({ shape: this.shape, scale: this.scale, ui: this.ui, room }, n, live.sort((a, b) => a - b), seventh);
+    const view = { shape: this.shape, scale: this.scale, ui: this.ui, room, phone: this.phone, own: studFanShown(this) };
+    return studTablePlan(view, n, live.sort((a, b) => a - b), seventh);
   }
 
-  // Upright, the top of his own cards where every bet stays above them: stud's fixed box, and
-  // four to six hole cards (in two lines); 0 where the bets keep their usual places.
+  // Upright, the top of his own four to six hole cards (in two lines), which the dealer button
+  // keeps above; 0 where it keeps its usual place. (Stud has no button.)
   ownFanTop() {
-    if (this.model.isStud()) return studFanShown(this) ? studFanBox(this).top : 0;
     const own = holeCardCount(this.model.game) >= 4 ? ownHandBox(this) : null;
     return own ? own.top : 0;
   }
@@ -721,14 +722,11 @@ export class TableWindow {
     return this.planNow;
   }
 
-  // Where a seat's bet lies: where the plan puts it; stud's upright beside the seat, on a
-  // phone's wide stage where its plan puts it, at the desk half way to the centre.
-  betPoint(place, seats) {
+  // Where a seat's bet lies: where the table's plan (stud's on every view) puts it.
+  betPoint(place) {
     const plan = this.plan();
     if (plan) return plan.betPoints[place] || centre(this.shape);
-    if (this.shape.portrait) return tallBetPoint(place, seats, this.shape, this.ownFanTop());
-    if (this.phone) return this.studPlan().bets[place];
-    return towardSeat(place, seats, 0.5, 0, this.shape);
+    return this.studPlan().bets[place] || centre(this.shape);
   }
 
   renderLive() {
@@ -827,7 +825,7 @@ export class TableWindow {
     const c = centre(this.shape);
     for (const mv of moves) {
       if (!(mv.amount > 0)) continue;
-      this.flyChip(this.betPoint(seatPlace(mv.seat, n, rot), n), { x: c.x, y: c.y - 100 }, mv.amount);
+      this.flyChip(this.betPoint(seatPlace(mv.seat, n, rot)), { x: c.x, y: c.y - 100 }, mv.amount);
     }
   }
 
