@@ -3,7 +3,7 @@
 // browser's geometry check measures what a page draws at the moments its hands bring.)
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { tablePlan, planFaults, showdownZones, showdownPlaces } from "../../client/src/table/plan.js";
+import { tablePlan, sharedPlan, planFaults, showdownZones, showdownPlaces } from "../../client/src/table/plan.js";
 import { readableCardWidth } from "../../client/src/table/cards.js";
 import { views, viewOf, handSizes, seatCounts } from "./tableviews.mjs";
 
@@ -85,4 +85,22 @@ test("the hands shown on a phone's wide stage lie in zones apart, and only losin
     }
   }
   assert.deepEqual(faults, []);
+});
+
+// Windows of one view (a player at several tables) share one plan, which none of them may
+// change; another view, seat count or hand size has its own, and only the latest few are kept.
+test("windows of one view share one plan", () => {
+  const small = viewOf(views.small);
+  const plan = sharedPlan(small, 10, 2);
+  assert.equal(sharedPlan({ ...small, room: { ...small.room } }, 10, 2), plan);
+  assert.deepEqual(plan, tablePlan(small, 10, 2));
+  for (const [view, seats, cards] of [[small, 9, 2], [small, 10, 4], [viewOf(views.sideways), 10, 2]]) assert.notEqual(sharedPlan(view, seats, cards), plan);
+  assert.throws(() => {
+    plan.betPoints[3].x += 1;
+  }, TypeError);
+  // Eight others made since: made anew.
+  for (const v of Object.values(views)) for (const cards of [4, 5]) sharedPlan(viewOf(v), 2, cards);
+  const again = sharedPlan(small, 10, 2);
+  assert.notEqual(again, plan);
+  assert.deepEqual(again, plan);
 });

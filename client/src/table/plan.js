@@ -54,6 +54,36 @@ export function tablePlan(view, seats, cards) {
   return best.plan;
 }
 
+// The plans made, by view, seat count and hand size: the windows of one view (a player at
+// several tables) share one, made once. A plan is frozen: a window that changed its plan
+// would change every other's. The latest few are kept.
+const kKeptPlans = 8;
+const madePlans = new Map();
+
+// The key of a plan: what it is made from.
+export function planKey({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, cards) {
+  return [shape.portrait, phone, scale, ui, room.x, room.y, seats, cards].join();
+}
+
+// `tablePlan`'s plan for the key, made where no window has made it yet.
+export function sharedPlan(view, seats, cards) {
+  const key = planKey(view, seats, cards);
+  let plan = madePlans.get(key);
+  if (plan) madePlans.delete(key);
+  else plan = frozen(tablePlan(view, seats, cards));
+  madePlans.set(key, plan);
+  if (madePlans.size > kKeptPlans) madePlans.delete(madePlans.keys().next().value);
+  return plan;
+}
+
+function frozen(x) {
+  if (x && typeof x === "object" && !Object.isFrozen(x)) {
+    Object.freeze(x);
+    for (const v of Object.values(x)) frozen(v);
+  }
+  return x;
+}
+
 function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, cards, lower, pots, memo = new Map(), quick = false) {
   const wide = phone && !shape.portrait;
   const c = centre(shape);
