@@ -265,7 +265,10 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
       // The other seats' plates and cards, and how far across from this column each lies.
       const rivalsX = rivals.map((r) => Math.max(r.left - x, 0, x - r.right));
       const y0 = Math.round(r0.top - reach.y);
-      for (let y = y0; y <= r0.bottom + reach.y; y += 2) {
+      // (From the first point inside the area's top.)
+      let y1 = Math.max(y0, y0 + 2 * (Math.ceil((area.top + 2 + betHalf.y - y0) / 2) - 1));
+      while (y1 - betHalf.y < area.top + 2) y1 += 2;
+      for (let y = y1; y <= r0.bottom + reach.y; y += 2) {
         const top = y - betHalf.y;
         const bottom = y + betHalf.y;
         if (top < area.top + 2) continue;
@@ -307,12 +310,14 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
   const blocked = candidates.map((list) => new Uint8Array(list.length));
   const free = candidates.map((list) => list.length);
   const clashes = candidates.map(() => []);
+  // (The box round all of a seat's points: one that does not meet it meets none of them.)
+  const reachOf = candidates.map((list) => list.length ? { left: Math.min(...list.map((q) => q.b.left)), right: Math.max(...list.map((q) => q.b.right)), top: Math.min(...list.map((q) => q.b.top)), bottom: Math.max(...list.map((q) => q.b.bottom)) } : null);
   const clashesOf = (p, i) => {
     const a = candidates[p][i].b;
     const out = [];
     for (let k = rank[p] + 1; k < seats; ++k) {
       const s = order[k];
-      candidates[s].forEach((q, j) => meets(a, q.b, 3) && out.push(s, j));
+      if (reachOf[s] && meets(a, reachOf[s], 3)) candidates[s].forEach((q, j) => meets(a, q.b, 3) && out.push(s, j));
     }
     return out;
   };
