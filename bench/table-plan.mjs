@@ -2,8 +2,8 @@
 // count and hand size, each plan made once in one fresh process:
 //   node bench/table-plan.mjs [tree]
 // prints each view's slowest plan and the slowest of all. Given two trees, it runs them in
-// fresh processes by turns, `rounds` of each (default 5), prints each tree's median and worst
-// time of its slowest plan, and then compares the two trees' plans part by part:
+// fresh processes by turns, `rounds` of each (default 5), prints per tree the slowest plan by its
+// median over the rounds and the slowest single time, and then compares the two trees' plans part by part:
 //   node bench/table-plan.mjs OLD NEW [rounds]
 // (a tree is a folder holding client/src/table; make an old one with
 // `mkdir /tmp/old && git archive <commit> client | tar -x -C /tmp/old`). It exits 1 where any
@@ -60,18 +60,23 @@ if (args[0] === "--child") {
   const trees = [resolve(args[0]), resolve(args[1])];
   const rounds = Number(args[2] ?? 5);
   const child = (tree, keep) => JSON.parse(execFileSync(process.execPath, [self, "--child", tree, keep ? "keep" : ""], { maxBuffer: 1 << 28 }).toString());
-  const worst = trees.map(() => []);
+  const times = trees.map(() => ({}));
   const plans = [];
   for (let r = 0; r < rounds; ++r) {
     trees.forEach((tree, i) => {
       const got = child(tree, r === 0);
       if (r === 0) plans[i] = got.plans;
+      for (const [at, t] of Object.entries(got.ms)) (times[i][at] ??= []).push(t);
       const [at, t] = slowestOf(got.ms);
-      worst[i].push(t);
       console.log(`round ${r + 1} ${i ? "new" : "old"}: slowest ${round(t)} ms (${at})`);
     });
   }
-  trees.forEach((tree, i) => console.log(`${i ? "new" : "old"} ${tree}: slowest plan median ${round(median(worst[i]))} ms, worst ${round(Math.max(...worst[i]))} ms`));
+  // Per plan its median over the rounds: the slowest of those, and the slowest single time.
+  trees.forEach((tree, i) => {
+    const [at, t] = slowestOf(Object.fromEntries(Object.entries(times[i]).map(([k, xs]) => [k, median(xs)])));
+    const worst = Math.max(...Object.values(times[i]).flat());
+    console.log(`${i ? "new" : "old"} ${tree}: slowest plan by median ${round(t)} ms (${at}), slowest single ${round(worst)} ms`);
+  });
   const differ = [];
   for (const [at, plan] of Object.entries(plans[0])) {
     const other = plans[1][at];
