@@ -3,20 +3,10 @@
 // browser's geometry check measures what a page draws at the moments its hands bring.)
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { shapeFor } from "../../client/src/table/layout.js";
-import { tablePlan, planFaults, showdownZones, showdownPlaces } from "../../client/src/table/plan.js";
+import { tablePlan, sharedPlan, planFaults, showdownZones, showdownPlaces } from "../../client/src/table/plan.js";
 import { readableCardWidth } from "../../client/src/table/cards.js";
+import { views, viewOf, handSizes, seatCounts } from "./tableviews.mjs";
 
-// The views as the window fits them (as measured in chromium): the small phone (360 x 640, whose table box is too low
-// for the tall stage), a phone held sideways (844 x 390) and upright (390 x 844), and the desk
-// (1366 x 800).
-const views = {
-  small: { scale: 0.3978, room: { x: 0, y: 45.67 }, phone: true },
-  sideways: { scale: 0.515, room: { x: 41.26, y: 0 }, phone: true },
-  upright: { scale: 0.4606, room: { x: 121.21, y: 0 }, phone: true, tall: true },
-  desk: { scale: 0.9417, room: { x: 130.88, y: 0 }, phone: false },
-};
-const viewOf = ({ scale, room, phone, tall }) => ({ shape: shapeFor(!!tall), phone, scale, room, ui: Math.min(Math.max(0.8 / scale, 1), 1.6) });
 const away = (x, y, r) => Math.hypot(Math.max(r.left - x, 0, x - r.right), Math.max(r.top - y, 0, y - r.bottom));
 const meets = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 
@@ -27,8 +17,8 @@ const leastPots = (view, seats, cards) => (view !== "small" || (seats !== 8 && s
 test("every view and seat count has a plan in which no two zones meet", () => {
   const faults = [];
   for (const [name, v] of Object.entries(views)) {
-    for (const cards of [2, 4, 5, 6]) {
-      for (let seats = 2; seats <= 10; ++seats) {
+    for (const cards of handSizes) {
+      for (const seats of seatCounts) {
         const plan = tablePlan(viewOf(v), seats, cards);
         const at = `${name}, ${cards} cards, ${seats} seats`;
         for (const f of planFaults(plan)) faults.push(`${at}: ${f}`);
@@ -95,4 +85,22 @@ test("the hands shown on a phone's wide stage lie in zones apart, and only losin
     }
   }
   assert.deepEqual(faults, []);
+});
+
+// Windows of one view (a player at several tables) share one plan, which none of them may
+// change; another view, seat count or hand size has its own, and only the latest few are kept.
+test("windows of one view share one plan", () => {
+  const small = viewOf(views.small);
+  const plan = sharedPlan(small, 10, 2);
+  assert.equal(sharedPlan({ ...small, room: { ...small.room } }, 10, 2), plan);
+  assert.deepEqual(plan, tablePlan(small, 10, 2));
+  for (const [view, seats, cards] of [[small, 9, 2], [small, 10, 4], [viewOf(views.sideways), 10, 2]]) assert.notEqual(sharedPlan(view, seats, cards), plan);
+  assert.throws(() => {
+    plan.betPoints[3].x += 1;
+  }, TypeError);
+  // Eight others made since: made anew.
+  for (const v of Object.values(views)) for (const cards of [4, 5]) sharedPlan(viewOf(v), 2, cards);
+  const again = sharedPlan(small, 10, 2);
+  assert.notEqual(again, plan);
+  assert.deepEqual(again, plan);
 });

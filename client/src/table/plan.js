@@ -37,17 +37,51 @@ export function tablePlan(view, seats, cards) {
   // try has a fault are they all made whole, to take the fewest.)
   const memo = new Map();
   const tries = [3, 2, 1].flatMap((pots) => (!view.shape.portrait ? [0, 8, 14, 20] : [0]).map((lower) => ({ pots, lower })));
+  // (A try made whole the first time is not made again.)
+  const made = [];
   for (const { pots, lower } of tries) {
     const plan = planFor(view, seats, cards, lower, pots, memo, true);
-    if (plan && !planFaults(plan).length) return plan;
+    const faults = plan && planFaults(plan).length;
+    if (plan && !faults) return plan;
+    made.push(plan && { plan, faults });
   }
   let best = null;
-  for (const { pots, lower } of tries) {
-    const plan = planFor(view, seats, cards, lower, pots, memo);
-    const faults = planFaults(plan).length;
+  tries.forEach(({ pots, lower }, i) => {
+    const plan = made[i]?.plan ?? planFor(view, seats, cards, lower, pots, memo);
+    const faults = made[i]?.faults ?? planFaults(plan).length;
     if (!best || faults < best.faults) best = { plan, faults };
-  }
+  });
   return best.plan;
+}
+
+// The plans made, by view, seat count and hand size: the windows of one view (a player at
+// several tables) share one, made once. A plan is frozen: a window that changed its plan
+// would change every other's. The latest few are kept.
+const kKeptPlans = 8;
+const madePlans = new Map();
+
+// The key of a plan: what it is made from.
+export function planKey({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, cards) {
+  return [shape.portrait, phone, scale, ui, room.x, room.y, seats, cards].join();
+}
+
+// `tablePlan`'s plan for the key, made where no window has made it yet.
+export function sharedPlan(view, seats, cards) {
+  const key = planKey(view, seats, cards);
+  let plan = madePlans.get(key);
+  if (plan) madePlans.delete(key);
+  else plan = frozen(tablePlan(view, seats, cards));
+  madePlans.set(key, plan);
+  if (madePlans.size > kKeptPlans) madePlans.delete(madePlans.keys().next().value);
+  return plan;
+}
+
+function frozen(x) {
+  if (x && typeof x === "object" && !Object.isFrozen(x)) {
+    Object.freeze(x);
+    for (const v of Object.values(x)) frozen(v);
+  }
+  return x;
 }
 
 function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, cards, lower, pots, memo = new Map(), quick = false) {
@@ -196,7 +230,12 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
     const kept = [];
     for (const q of pointsOf(p, false)) {
       if (kept.length >= 60) break;
-      if (!kept.some((o) => Math.abs(o.x - q.x) < 12 && Math.abs(o.y - q.y) < 8)) kept.push(q);
+      let near = false;
+      for (let i = 0; i < kept.length && !near; ++i) near = Math.abs(kept[i].x - q.x) < 12 && Math.abs(kept[i].y - q.y) < 8;
+      if (near) continue;
+      // (Its box only now: most points are never kept.)
+      q.b ??= box(q.x, q.y, betHalf.x, betHalf.y);
+      kept.push(q);
     }
     candidates.push(kept);
   }
@@ -215,25 +254,43 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
     const fixed = fixedFor(p).filter((f) => meets(scan, f, 1));
     const key = JSON.stringify([p, potPoint, fixed, hands]);
     if (memo.has(key)) return memo.get(key);
+    const rivals = [];
+    for (let q = 0; q < seats; ++q) if (q !== p) rivals.push(plates[q], ...(hands[q] ? [hands[q]] : []));
     for (let x = Math.round(r0.left - reach.x); x <= r0.right + reach.x; x += 8) {
       // Per column the zones it crosses, then per point only their heights: a seat's reach
       // holds some thousands of points, few of them free.
       const col = box(x, 0, betHalf.x, 0);
       if (col.left < area.left + 2 || col.right > area.right - 2) continue;
       const across = fixed.filter((f) => col.left < f.right + 1 && f.left < col.right + 1);
-      for (let y = Math.round(r0.top - reach.y); y <= r0.bottom + reach.y; y += 2) {
+      // The other seats' plates and cards, and how far across from this column each lies.
+      const rivalsX = rivals.map((r) => Math.max(r.left - x, 0, x - r.right));
+      const y0 = Math.round(r0.top - reach.y);
+      // (From the first point inside the area's top.)
+      let y1 = Math.max(y0, y0 + 2 * (Math.ceil((area.top + 2 + betHalf.y - y0) / 2) - 1));
+      while (y1 - betHalf.y < area.top + 2) y1 += 2;
+      for (let y = y1; y <= r0.bottom + reach.y; y += 2) {
         const top = y - betHalf.y;
         const bottom = y + betHalf.y;
-        if (top < area.top + 2 || bottom > area.bottom - 2) continue;
-        let free = true;
-        for (const f of across) if (top < f.bottom + 1 && f.top < bottom + 1) free = false;
-        if (!free) continue;
+        if (top < area.top + 2) continue;
+        if (bottom > area.bottom - 2) break;
+        let f = null;
+        for (let i = 0; i < across.length && !f; ++i) if (top < across[i].bottom + 1 && across[i].top < bottom + 1) f = across[i];
+        if (f) {
+          // Every point down to the first clear of its bottom meets it: the last of those next.
+          let next = Math.max(y0 + 2 * (Math.ceil((f.bottom + 1 + betHalf.y - y0) / 2) - 1), y + 2);
+          while (next - betHalf.y < f.bottom + 1) next += 2;
+          y = next - 2;
+          continue;
+        }
         const d = hands[p] ? Math.min(nearest(x, y, plates[p]), nearest(x, y, hands[p])) : nearest(x, y, plates[p]);
         // (With a margin: a drawn box is not the planned one to the pixel.)
-        if (plates.some((r, q) => q !== p && (nearest(x, y, r) <= d + 5 || (hands[q] && nearest(x, y, hands[q]) <= d + 5)))) continue;
+        // (A zone further across than that cannot be nearer, by a unit to spare for rounding.)
+        let nearer = false;
+        for (let i = 0; i < rivals.length && !nearer; ++i) nearer = rivalsX[i] <= d + 6 && nearest(x, y, rivals[i]) <= d + 5;
+        if (nearer) continue;
         const along = ((x - pt.x) * dx + (y - pt.y) * dy) / len;
         const off = Math.abs((x - pt.x) * dy - (y - pt.y) * dx) / len;
-        list.push({ x, y, b: box(x, y, betHalf.x, betHalf.y), cost: off + d + (along < 0 ? 4 * -along : 0) });
+        list.push({ x, y, cost: off + d + (along < 0 ? 4 * -along : 0) });
         if (first) return list;
       }
     }
@@ -442,10 +499,33 @@ export function betsApart(candidates) {
   const order = Array.from({ length: seats }, (_, p) => p).sort((u, v) => candidates[u].length - candidates[v].length);
   let budget = 50000;
   let best = null;
-  // Whether a point meets a bet the seats before the `k`th in the order have chosen.
-  const taken = (k, q) => {
-    for (let i = 0; i < k; ++i) if (chosen[order[i]] && meets(chosen[order[i]].b, q.b, 3)) return true;
-    return false;
+  // Per point, how many of the bets chosen so far it meets (it is free where none), and per
+  // seat how many of its points are free: the search keeps them as it chooses and takes back,
+  // so that no step compares a point with every bet chosen. A point's clashes with the points
+  // of the seats after it in the order are found the first time it is chosen.
+  const rank = [];
+  order.forEach((p, k) => (rank[p] = k));
+  const blocked = candidates.map((list) => new Uint8Array(list.length));
+  const free = candidates.map((list) => list.length);
+  const clashes = candidates.map(() => []);
+  // (The box round all of a seat's points: one that does not meet it meets none of them.)
+  const reachOf = candidates.map((list) => list.length ? { left: Math.min(...list.map((q) => q.b.left)), right: Math.max(...list.map((q) => q.b.right)), top: Math.min(...list.map((q) => q.b.top)), bottom: Math.max(...list.map((q) => q.b.bottom)) } : null);
+  const clashesOf = (p, i) => {
+    const a = candidates[p][i].b;
+    const out = [];
+    for (let k = rank[p] + 1; k < seats; ++k) {
+      const s = order[k];
+      if (reachOf[s] && meets(a, reachOf[s], 3)) candidates[s].forEach((q, j) => meets(a, q.b, 3) && out.push(s, j));
+    }
+    return out;
+  };
+  const choose = (p, i, d) => {
+    const list = (clashes[p][i] ??= clashesOf(p, i));
+    for (let t = 0; t < list.length; t += 2) {
+      const s = list[t];
+      const j = list[t + 1];
+      if (d > 0 ? blocked[s][j]++ === 0 : --blocked[s][j] === 0) free[s] -= d;
+    }
   };
   const search = (k, cost) => {
     if (best && cost >= best.cost) return;
@@ -455,16 +535,19 @@ export function betsApart(candidates) {
     }
     const p = order[k];
     // A seat with no point left counts as out of place, the rest placed round it.
-    if (candidates[p].every((q) => taken(k, q))) {
+    if (!free[p]) {
       chosen[p] = null;
       search(k + 1, cost + 1e6);
       return;
     }
-    for (const q of candidates[p]) {
+    const list = candidates[p];
+    for (let i = 0; i < list.length; ++i) {
       if (--budget < 0) return;
-      if (taken(k, q)) continue;
-      chosen[p] = q;
-      search(k + 1, cost + q.cost);
+      if (blocked[p][i]) continue;
+      chosen[p] = list[i];
+      choose(p, i, 1);
+      search(k + 1, cost + list[i].cost);
+      choose(p, i, -1);
       if (best && budget < 25000) return;
     }
   };

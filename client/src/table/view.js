@@ -8,7 +8,7 @@ import { kCardBack, kNoCard, isFaceUp, readableCardWidth } from "./cards.js";
 import { chipColumns } from "./chips.js";
 import { shapeFor, wantsPortrait, seatPlace, rotationFor, seatPoint, centre, fitScale, place } from "./layout.js";
 import { helperText } from "./hands.js";
-import { tablePlan } from "./plan.js";
+import { planKey, sharedPlan } from "./plan.js";
 import { formatAmount } from "./format.js";
 import { unmaskCards, unmaskHelper } from "./mask.js";
 import { el } from "../dom.js";
@@ -713,11 +713,11 @@ export class TableWindow {
     const m = this.model;
     if (m.isStud() || !m.seatCount) return null;
     const cards = holeCardCount(m.game);
-    const room = { x: this.spare, y: this.spareY };
-    const key = [this.shape.portrait, this.phone, this.scale, this.ui, room.x, room.y, m.seatCount, cards].join();
+    const view = { shape: this.shape, phone: this.phone, scale: this.scale, ui: this.ui, room: { x: this.spare, y: this.spareY } };
+    const key = planKey(view, m.seatCount, cards);
     if (this.planKey !== key) {
       this.planKey = key;
-      this.planNow = tablePlan({ shape: this.shape, phone: this.phone, scale: this.scale, ui: this.ui, room }, m.seatCount, cards);
+      this.planNow = sharedPlan(view, m.seatCount, cards);
     }
     return this.planNow;
   }
