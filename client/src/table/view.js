@@ -745,7 +745,8 @@ export class TableWindow {
         clock.style.display = s === m.turn ? "" : "none";
         clock.classList.toggle("zt-clock-unknown", left < 0);
         clock.classList.toggle("zt-clock-low", left >= 0 && left <= 5);
-        bar.style.width = left < 0 ? "100%" : Math.min((left / Math.max(m.clock.seconds, 1)) * 100, 100) + "%";
+        const shown = `scaleX(${left < 0 ? 1 : Math.min(left / Math.max(m.clock.seconds, 1), 1)})`;
+        if (bar.style.transform !== shown) bar.style.transform = shown;
         clock.title = left < 0 ? "" : left + "s";
         clock.setAttribute("data-left", left < 0 ? "" : String(left));
       }
