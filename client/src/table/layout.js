@@ -229,19 +229,29 @@ export function place(e, x, y) {
 // seat holds a seventh card of its own) let a table whose deck may run short hold seven cards
 // a seat once it cannot.
 const studPlans = new Map();
+
+// `map`'s entry for `key`, made by `make` the first time; a map of plans holds at most `cap`
+// (a window resized step by step makes a plan a size): the one used longest ago goes first.
+export function remembered(map, key, make, cap = 64) {
+  let value = map.get(key);
+  if (value === undefined) value = make();
+  else map.delete(key);
+  map.set(key, value);
+  if (map.size > cap) map.delete(map.keys().next().value);
+  return value;
+}
+
 // The spots tried for each row (`studRowSpots`) and those of them clear of what is fixed near
 // it, kept while one plan is worked out.
 const rowSpots = new Map();
 export function studWidePlan(seats, shape, ui, scale, w, room = { x: 0, y: 0 }, live = null, seventh = false) {
   const key = [seats, shape.portrait, ui.toFixed(3), scale.toFixed(3), w, room.x, room.y].join();
-  if (!studPlans.has(key)) studPlans.set(key, planStudWide(seats, shape, ui, scale, w, room));
-  const full = studPlans.get(key);
+  const full = remembered(studPlans, key, () => planStudWide(seats, shape, ui, scale, w, room));
   // Up to the sixth street at most 48 cards are dealt: four or fewer still in each get a
   // seventh card of their own; more get theirs where the deck still holds one for each.
   if (full.cards === 7 || !live || (live.length > 4 && !seventh)) return full;
   const few = key + "/" + live.join(" ");
-  if (!studPlans.has(few)) studPlans.set(few, { ...planStudFew(full, live, seats, shape, ui, scale, w), few: live.join(" ") });
-  return studPlans.get(few);
+  return remembered(studPlans, few, () => ({ ...planStudFew(full, live, seats, shape, ui, scale, w), few: live.join(" ") }));
 }
 
 // A bet's chip column on a phone's wide stage, drawn at the stage's own scale: as high as the

@@ -5,7 +5,7 @@
 // the board. Nothing is placed into a zone another part owns: a content that does not fit its
 // zone is drawn smaller or cut inside it. The plan is made once for a view, a seat count and a
 // hand size (a change of any makes a new one), never from what a page has drawn.
-import { centre, seatPoint, deskHandBox, kPhonePlate, kPeek, kPeekScale, wideUpper } from "./layout.js";
+import { centre, seatPoint, deskHandBox, kPhonePlate, kPeek, kPeekScale, wideUpper, remembered } from "./layout.js";
 import { readableCardWidth } from "./cards.js";
 
 // The least share of their height a seat's small backs peek out from its plate by.
@@ -67,13 +67,7 @@ export function planKey({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seat
 
 // `tablePlan`'s plan for the key, made where no window has made it yet.
 export function sharedPlan(view, seats, cards) {
-  const key = planKey(view, seats, cards);
-  let plan = madePlans.get(key);
-  if (plan) madePlans.delete(key);
-  else plan = frozen(tablePlan(view, seats, cards));
-  madePlans.set(key, plan);
-  if (madePlans.size > kKeptPlans) madePlans.delete(madePlans.keys().next().value);
-  return plan;
+  return remembered(madePlans, planKey(view, seats, cards), () => frozen(tablePlan(view, seats, cards)), kKeptPlans);
 }
 
 function frozen(x) {

@@ -5,7 +5,7 @@
 // A bet lies where it reads as its own seat's (nearer its own plate or cards than any other
 // seat's plate or row); bets and shown down cards are never on the table at once (the bets are
 // gathered before the cards turn up), so the hand's zones and the showdown's are two sets.
-import { studWidePlan, centre, seatPoint } from "./layout.js";
+import { studWidePlan, centre, seatPoint, remembered } from "./layout.js";
 import { planFaults, betsApart } from "./plan.js";
 import { readableCardWidth } from "./cards.js";
 
@@ -22,12 +22,10 @@ export function studTablePlan({ shape, scale, ui, room = { x: 0, y: 0 }, phone =
     // The bets stand where they stand with every seat in (a bet never moves when a seat
     // folds); only the zones of the cards still held change.
     const at = (cards) => [shape.portrait, scale, ui, room.x, room.y, seats, cards, own].join();
-    const full = at("");
-    if (!stagePlans.has(full)) stagePlans.set(full, studStagePlan({ shape, scale, ui, room }, seats, null, shape.portrait && own));
-    if (!live) return stagePlans.get(full);
-    const key = at(live.join(" "));
-    if (!stagePlans.has(key)) stagePlans.set(key, studStagePlan({ shape, scale, ui, room }, seats, live, shape.portrait && own, stagePlans.get(full)));
-    return stagePlans.get(key);
+    const kept = (key, make) => remembered(stagePlans, key, make);
+    const full = kept(at(""), () => studStagePlan({ shape, scale, ui, room }, seats, null, shape.portrait && own));
+    if (!live) return full;
+    return kept(at(live.join(" ")), () => studStagePlan({ shape, scale, ui, room }, seats, live, shape.portrait && own, full));
   }
   const plan = studWidePlan(seats, shape, ui, scale, readableCardWidth(scale), room, live, seventh);
   if (!zonesOf.has(plan)) zonesOf.set(plan, studZones(plan, live));
