@@ -81,8 +81,10 @@ async function measure(browser, programFile, table) {
   const opened = [];
   let bots = null;
   try {
+    // Stud and razz bet by ante, bring-in and fixed bets instead of blinds.
+    const stakes = /Stud|Razz/.test(game) ? { Ante: "1", BringIn: "1", SmallBet: "2", BigBet: "4" } : { SmallBlind: "1", BigBlind: "2" };
     await server.createRingGame(table, {
-      Game: game, SmallBlind: "1", BigBlind: "2", Seats: String(seats), StartMin: String(seats),
+      Game: game, ...stakes, Seats: String(seats), StartMin: String(seats),
       BuyInMin: "100", BuyInMax: "10000", BuyInDef: "1000", TurnClock: "120",
     });
     const names = Array.from({ length: seats }, (_, i) => `Seat${i + 1}Player`);
