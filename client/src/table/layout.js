@@ -511,16 +511,19 @@ function studRowSpots(pt, plate, shapes, { c, px, py, near, bounds, rect }) {
   return spots.sort((u, v) => u.d - v.d).map((u) => u.b);
 }
 
-// How far the point (x, y) lies from the nearest of `boxes`. (Of the squares: the same to the
-// last bit where the box is straight ahead, and several times quicker than Math.hypot.)
+// How far the point (x, y) lies from the box `r` (0 inside it). (Of the squares: the same to
+// the last bit where the box is straight ahead, and several times quicker than Math.hypot,
+// which the plans call for every point they try.)
+export function boxAway(x, y, r) {
+  const ex = Math.max(r.left - x, 0, x - r.right);
+  const ey = Math.max(r.top - y, 0, y - r.bottom);
+  return Math.sqrt(ex * ex + ey * ey);
+}
+
+// How far the point (x, y) lies from the nearest of `boxes`.
 function distanceTo(boxes, x, y) {
   let d = Infinity;
-  for (let n = 0; n < boxes.length; ++n) {
-    const o = boxes[n];
-    const ex = Math.max(o.left - x, 0, x - o.right);
-    const ey = Math.max(o.top - y, 0, y - o.bottom);
-    d = Math.min(d, Math.sqrt(ex * ex + ey * ey));
-  }
+  for (let n = 0; n < boxes.length; ++n) d = Math.min(d, boxAway(x, y, boxes[n]));
   return d;
 }
 

@@ -5,7 +5,7 @@
 // the board. Nothing is placed into a zone another part owns: a content that does not fit its
 // zone is drawn smaller or cut inside it. The plan is made once for a view, a seat count and a
 // hand size (a change of any makes a new one), never from what a page has drawn.
-import { centre, seatPoint, deskHandBox, kPhonePlate, kPeek, kPeekScale, wideUpper, remembered } from "./layout.js";
+import { centre, seatPoint, deskHandBox, kPhonePlate, kPeek, kPeekScale, wideUpper, remembered, boxAway } from "./layout.js";
 import { readableCardWidth } from "./cards.js";
 
 // The least share of their height a seat's small backs peek out from its plate by.
@@ -18,8 +18,10 @@ export const kCrowdedPlate = 0.85;
 // stage overlapping but for a sliver).
 const kChipColumn = { width: 20, height: 40 };
 
-const meets = (a, b, gap = 0) => a.left < b.right + gap && b.left < a.right + gap && a.top < b.bottom + gap && b.top < a.bottom + gap;
-const box = (x, y, hw, hh) => ({ left: x - hw, right: x + hw, top: y - hh, bottom: y + hh });
+// Whether two boxes overlap, or come within `gap` of each other.
+export const meets = (a, b, gap = 0) => a.left < b.right + gap && b.left < a.right + gap && a.top < b.bottom + gap && b.top < a.bottom + gap;
+// The box of half-width `hw` and half-height `hh` round (x, y).
+export const box = (x, y, hw, hh) => ({ left: x - hw, right: x + hw, top: y - hh, bottom: y + hh });
 
 // The view as the window fits it: `shape` (layout.js), whether the page is a phone's, the
 // stage's `scale`, the plates' and cards' `ui` and the box's `room` beyond each side of the
@@ -203,12 +205,6 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
     }
     return out;
   };
-  // (Not Math.hypot: this runs for every point of every seat's reach, and hypot is slow.)
-  const nearest = (x, y, r) => {
-    const u = Math.max(r.left - x, 0, x - r.right);
-    const v = Math.max(r.top - y, 0, y - r.bottom);
-    return Math.sqrt(u * u + v * v);
-  };
   const candidates = [];
   // `quick`: null where some seat's bet has no point.
   // (The seat the last try found none for first: the next likely finds none either.)
@@ -276,11 +272,11 @@ function planFor({ shape, phone, scale, ui, room = { x: 0, y: 0 } }, seats, card
           y = next - 2;
           continue;
         }
-        const d = hands[p] ? Math.min(nearest(x, y, plates[p]), nearest(x, y, hands[p])) : nearest(x, y, plates[p]);
+        const d = hands[p] ? Math.min(boxAway(x, y, plates[p]), boxAway(x, y, hands[p])) : boxAway(x, y, plates[p]);
         // (With a margin: a drawn box is not the planned one to the pixel.)
         // (A zone further across than that cannot be nearer, by a unit to spare for rounding.)
         let nearer = false;
-        for (let i = 0; i < rivals.length && !nearer; ++i) nearer = rivalsX[i] <= d + 6 && nearest(x, y, rivals[i]) <= d + 5;
+        for (let i = 0; i < rivals.length && !nearer; ++i) nearer = rivalsX[i] <= d + 6 && boxAway(x, y, rivals[i]) <= d + 5;
         if (nearer) continue;
         const along = ((x - pt.x) * dx + (y - pt.y) * dy) / len;
         const off = Math.abs((x - pt.x) * dy - (y - pt.y) * dx) / len;

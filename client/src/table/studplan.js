@@ -5,8 +5,8 @@
 // A bet lies where it reads as its own seat's (nearer its own plate or cards than any other
 // seat's plate or row); bets and shown down cards are never on the table at once (the bets are
 // gathered before the cards turn up), so the hand's zones and the showdown's are two sets.
-import { studWidePlan, centre, seatPoint, remembered } from "./layout.js";
-import { planFaults, betsApart } from "./plan.js";
+import { studWidePlan, centre, seatPoint, remembered, boxAway } from "./layout.js";
+import { planFaults, betsApart, meets, box } from "./plan.js";
 import { readableCardWidth } from "./cards.js";
 
 const zonesOf = new WeakMap();
@@ -223,13 +223,6 @@ function studOverTop(t, p, height) {
   return y;
 }
 
-const box = (x, y, hw, hh) => ({ left: x - hw, right: x + hw, top: y - hh, bottom: y + hh });
-const away = (x, y, r) => {
-  const u = Math.max(r.left - x, 0, x - r.right);
-  const v = Math.max(r.top - y, 0, y - r.bottom);
-  return Math.sqrt(u * u + v * v);
-};
-const meets = (a, b, gap = 0) => a.left < b.right + gap && b.left < a.right + gap && a.top < b.bottom + gap && b.top < a.bottom + gap;
 
 // Stud upright or at the desk: the plates, tags and cards where the seats draw them (upright
 // as `studTallSeat` and `studRowAt` place them, at the desk as the seats' style sheet hangs
@@ -390,9 +383,9 @@ function placeBets({ seats, points, plates, rows, early, fixed, area, potPoint, 
         const bottom = y + betHalf.y;
         if (top < area.top + 2 || bottom > area.bottom - 2) continue;
         if (across.some((f) => top < f.bottom + 1 && f.top < bottom + 1)) continue;
-        const d = Math.min(...own.map((r) => away(x, y, r)));
+        const d = Math.min(...own.map((r) => boxAway(x, y, r)));
         // (With a margin: a drawn box is not the planned one to the pixel.)
-        if (others.some((r) => away(x, y, r) <= d + 6)) continue;
+        if (others.some((r) => boxAway(x, y, r) <= d + 6)) continue;
         // Never behind its plate, away from the pot.
         const along = ((x - pt.x) * dx + (y - pt.y) * dy) / len;
         if (along < 0) continue;
