@@ -12,14 +12,22 @@
 namespace zr {
 
 namespace {
-SystemClock gSystemClock;
-std::atomic<IClock*> gClock{&gSystemClock};
+// Never destroyed: threads that run on past main's return (the event log's writer) still ask
+// the time while static objects are torn down, and a destroyed clock answers through its
+// base's vtable ("pure virtual method called").
+union LastingSystemClock {
+  SystemClock clock;
+  constexpr LastingSystemClock() : clock() {}
+  ~LastingSystemClock() {}
+};
+constinit LastingSystemClock gSystemClock;
+std::atomic<IClock*> gClock{&gSystemClock.clock};
 }  // namespace
 
 IClock& Clock() { return *gClock.load(std::memory_order_acquire); }
 
 void SetClock(IClock* clock) {
-  gClock.store(clock ? clock : &gSystemClock, std::memory_order_release);
+  gClock.store(clock ? clock : &gSystemClock.clock, std::memory_order_release);
 }
 
 int64_t SystemClock::MonotonicMs() {
