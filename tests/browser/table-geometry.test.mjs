@@ -865,7 +865,12 @@ async function runCase({ game, seats, people, left }, team) {
     // More showdowns where asked: deals differ in which hands are shown and who wins.
     const extra = Number(process.env.ZR_GEOMETRY_SHOWDOWNS) || 1;
     const moreShows = (p) => seenAll(p, "showdown") && (p.shows || 1) < extra && !p.waitNext;
-    const done = (p) => (p.shows || 1) >= extra && seenAll(p, "showdown") && seenAll(p, "turn") && seenAll(p, "between") && (!flops || seenAll(p, "flop")) && dealersLeft(p).length === 0;
+    const doneButDealers = (p) => (p.shows || 1) >= extra && seenAll(p, "showdown") && seenAll(p, "turn") && seenAll(p, "between") && (!flops || seenAll(p, "flop"));
+    const done = (p) => doneButDealers(p) && dealersLeft(p).length === 0;
+    // Once the button is all a hand is still measured for, everybody folds in it as soon as
+    // every page has been measured with the button where it lies: the hand ends at once,
+    // with no street or showdown left to wait for (a round of the button costs a hand a seat).
+    let foldedHand = "";
     // A person's own page plays his turns as soon as nothing more is measured at them: once he
     // was measured at his turn and every other phone player between turns (who is measured
     // only while someone holds his turn). Until then the loop below plays them, after the
@@ -904,6 +909,12 @@ async function runCase({ game, seats, people, left }, team) {
         // (Bets are out only until the first street's end, often too short for every page.)
         if (rounds && d && !seenAll(p, "dealer " + d) && now[i].hands === seats && now[i].mine > 0 && !atShowdown(now[i])) await measureAt(p, "dealer " + d);
       }));
+      const hand = now[0].hand;
+      if (rounds && hand && hand !== foldedHand && pages.every((p, i) => now[i].hand === hand && now[i].dealer && seenAll(p, "dealer " + now[i].dealer) && doneButDealers(p))) {
+        foldedHand = hand;
+        await botRun.foldIn(hand);
+        await Promise.all(pages.map((p) => p.who.page.evaluate((h) => window.zrAutoPlay.foldIn(h), hand).catch(() => {})));
+      }
       if (flops) await Promise.all(pages.map((p, i) => !seenAll(p, "flop") && atFlop(now[i]) && measureAt(p, "flop")));
       const acting = pages.findIndex((p, i) => !p.free && now[i].buttons.some((b) => ["Fold", "Check", "Call", "Bring"].includes(b)));
       // A showdown: some seat has won, while cards still lie on the table. (A losing hand may

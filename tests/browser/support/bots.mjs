@@ -2,7 +2,8 @@
 // without the client (node has no WebSocket client here): each logs in with a session key, opens the table,
 // takes its seat with the default buy-in and then plays by a fixed script - "Start" and
 // "Ready" once let go, check, call or bring in, show at the showdown, and the one marked
-// `raiser` raises the minimum once a hand on the first round, a `folder` folds where it may, one with a `buyIn` buys in that much and is bought back up to it after every hand. For a tournament each registers
+// `raiser` raises the minimum once a hand on the first round, a `folder` folds where it may
+// (every bot does, and mucks an uncontested pot, in the hand given to `foldIn`), one with a `buyIn` buys in that much and is bought back up to it after every hand. For a tournament each registers
 // instead and plays the table the server seats it at (type "T"), whose name it learns from
 // the server's "OpenTable".
 
@@ -22,6 +23,7 @@ export async function startBots(browser, server, table, bots, { tournament = "" 
   await page.evaluate(
     ([url, ringTable, tournament, bots]) => {
       window.botsGo = false;
+      window.botsFoldHand = null;
       window.botsTable = ringTable;
       window.botsSaid = {};
       window.botsSeated = 0;
@@ -82,10 +84,13 @@ export async function startBots(browser, server, table, bots, { tournament = "" 
             }
           } else if (p.Command === "Buttons") {
             const shown = [p.Button1, p.Button2, p.Button3, p.Button4].filter(Boolean);
+            const folding = hand !== "" && hand === window.botsFoldHand;
             if (p.Button2 === "Start" || p.Button2 === "Ready") {
               if (window.botsGo) click(p.Button2);
               else waiting = p.Button2;
-            } else if (bot.folder && shown.includes("Fold")) {
+            } else if (folding && shown.includes("Muck")) {
+              click("Muck");
+            } else if ((bot.folder || folding) && shown.includes("Fold")) {
               click("Fold");
             } else if (bot.raiser && raisedHand !== hand && p.Button3 === "Raise" && String(p.Preflop) === "Yes") {
               raisedHand = hand;
@@ -116,6 +121,8 @@ export async function startBots(browser, server, table, bots, { tournament = "" 
     table: await page.evaluate(() => window.botsTable),
     errors,
     release: () => page.evaluate(() => window.releaseBots()),
+    // Every bot folds from its next turn in that hand (named as the table header names it).
+    foldIn: (hand) => page.evaluate((h) => (window.botsFoldHand = h), hand),
     close: () => context.close(),
   };
 }

@@ -203,20 +203,31 @@ export async function playHands(players, table, hands, choose, onStep, onPacket)
 
 // Installed in a person's page (`page.evaluate(autoPlay, table)`): answers "Start", "Ready"
 // and "Show" as they come, and once freed (`window.zrAutoPlay.free()`) checks, calls or
-// brings in at once, as the bots do.
+// brings in at once, as the bots do. In the hand named by `window.zrAutoPlay.foldIn(hand)`
+// he folds instead, and mucks a pot nobody contested.
 export function autoPlay(table) {
   const w = document.querySelector(`.zt-window[data-table="${table}"]`);
   const bar = w.querySelector(".zt-actions");
   let free = false;
+  let foldHand = null;
+  const folding = () => foldHand !== null && window.poker.tables.windows.get("R" + table)?.model.hand === foldHand;
   const act = () => {
     const shown = [...bar.querySelectorAll(".zt-act")].map((e) => e.getAttribute("data-button"));
-    const pick = ["Start", "Ready", "Show"].find((b) => shown.includes(b)) || (free && ["Check", "Call", "Bring"].find((b) => shown.includes(b)));
+    const fold = folding();
+    const pick = ["Start", "Ready"].find((b) => shown.includes(b)) ||
+      (fold && ["Muck", "Fold"].find((b) => shown.includes(b))) ||
+      (shown.includes("Show") && "Show") ||
+      (free && ["Check", "Call", "Bring"].find((b) => shown.includes(b)));
     if (pick) bar.querySelector(`.zt-act[data-button="${pick}"]`).click();
   };
   new MutationObserver(act).observe(bar, { childList: true, subtree: true });
   window.zrAutoPlay = {
     free: () => {
       free = true;
+      act();
+    },
+    foldIn: (hand) => {
+      foldHand = hand;
       act();
     },
   };
