@@ -102,9 +102,11 @@ function(zr_add_tests name)
   target_link_libraries(${name}_tests PRIVATE ${libs} GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name}_tests PRIVATE ZR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                              ZR_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  zr_gcc_check(${name}_tests LIBS ${libs} GTest::gtest_main GTest::gmock
-               INCLUDES ${CMAKE_SOURCE_DIR}/tests
-               DEFINES ZR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZR_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(NOT name IN_LIST ZR_GCC_CHECK_SKIP)
+    zr_gcc_check(${name}_tests LIBS ${libs} GTest::gtest_main GTest::gmock
+                 INCLUDES ${CMAKE_SOURCE_DIR}/tests
+                 DEFINES ZR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZR_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  endif()
   # Start-up tests run the real program; the concurrency suites of a ThreadSanitizer tree
   # start none.
   if(TARGET pokercorvane7 AND NOT ARG_LIBS AND NOT ZR_SANITIZE STREQUAL "thread")
