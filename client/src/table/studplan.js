@@ -223,7 +223,6 @@ function studOverTop(t, p, height) {
   return y;
 }
 
-
 // Stud upright or at the desk: the plates, tags and cards where the seats draw them (upright
 // as `studTallSeat` and `studRowAt` place them, at the desk as the seats' style sheet hangs
 // them), the pot, the card dealt to all at eight seats, the down cards shown at the showdown,
